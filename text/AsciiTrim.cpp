@@ -1,0 +1,13 @@
+#include "text/AsciiTrim.h"
+
+namespace sonivo {
+
+std::string_view trim_ascii(std::string_view text, std::string_view blanks) {
+  const std::size_t first = text.find_first_not_of(blanks);
+  if (first == std::string_view::npos) {
+    return {};
+  }
+  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+}  // namespace sonivo
