@@ -1,5 +1,9 @@
 #include "platform/webfetch/WebFetch.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -15,7 +19,10 @@ struct WebFetcher::Transfer {
   WebAnswer answer;
   bool over_cap = false;
   std::size_t wanted = 0;  // first_bytes_only
+  std::size_t cap = 0;     // max_body_bytes
   bool got_wanted = false;
+  std::function<bool(const std::string&)> may_connect;
+  bool address_refused = false;
   Done done;
 };
 
@@ -29,12 +36,62 @@ size_t collect(char* data, size_t size, size_t count, void* user) {
     transfer->got_wanted = true;
     return 0;
   }
-  if (transfer->answer.body.size() + n > WebFetcher::MAX_BODY_BYTES) {
+  if (transfer->answer.body.size() + n > transfer->cap) {
     transfer->over_cap = true;
     return 0;
   }
   transfer->answer.body.append(data, n);
   return n;
+}
+
+// Header lines of the last answer only: a status line starts a new answer (a redirect
+// followed, an interim 100).
+size_t collect_header(char* data, size_t size, size_t count, void* user) {
+  auto* transfer = static_cast<WebFetcher::Transfer*>(user);
+  const size_t n = size * count;
+  std::string line(data, n);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
+    line.pop_back();
+  }
+  auto& headers = transfer->answer.headers;
+  if (line.rfind("HTTP/", 0) == 0) {
+    headers.clear();
+  } else if (const std::size_t colon = line.find(':'); colon != std::string::npos) {
+    std::size_t value = colon + 1;
+    while (value < line.size() && (line[value] == ' ' || line[value] == '\t')) {
+      ++value;
+    }
+    headers.emplace_back(line.substr(0, colon), line.substr(value));
+  }
+  return n;
+}
+
+// The address of a new connection, before it is opened.
+curl_socket_t open_socket(void* user, curlsocktype, curl_sockaddr* address) {
+  auto* transfer = static_cast<WebFetcher::Transfer*>(user);
+  char text[INET6_ADDRSTRLEN] = {};
+  const void* raw = nullptr;
+  if (address->family == AF_INET) {
+    raw = &reinterpret_cast<const sockaddr_in*>(&address->addr)->sin_addr;
+  } else if (address->family == AF_INET6) {
+    raw = &reinterpret_cast<const sockaddr_in6*>(&address->addr)->sin6_addr;
+  }
+  if (raw == nullptr || inet_ntop(address->family, raw, text, sizeof text) == nullptr ||
+      !transfer->may_connect(text)) {
+    transfer->address_refused = true;
+    return CURL_SOCKET_BAD;
+  }
+  return socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
+// The address of a connection about to carry the request, a kept one included.
+int before_request(void* user, char* primary_address, char*, int, int) {
+  auto* transfer = static_cast<WebFetcher::Transfer*>(user);
+  if (!transfer->may_connect(primary_address)) {
+    transfer->address_refused = true;
+    return CURL_PREREQFUNC_ABORT;
+  }
+  return CURL_PREREQFUNC_OK;
 }
 
 int on_socket(CURL*, curl_socket_t socket, int what, void* user, void*) {
@@ -86,12 +143,13 @@ int WebFetcher::start(const WebRequest& request, Done done) {
   }
   transfer->done = std::move(done);
   transfer->wanted = request.first_bytes_only;
+  transfer->cap = request.max_body_bytes;
   CURL* e = transfer->easy.get();
   curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
   // Redirects too stay on http and https: a movie's address can never reach a file.
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, request.follow_redirects ? 1L : 0L);
   curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
   curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, 30L);
   // Given up after 30 s below 1 byte a second: a stalled server, not a slow sound.
@@ -100,6 +158,18 @@ int WebFetcher::start(const WebRequest& request, Done done) {
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, collect);
   curl_easy_setopt(e, CURLOPT_WRITEDATA, transfer.get());
+  curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, collect_header);
+  curl_easy_setopt(e, CURLOPT_HEADERDATA, transfer.get());
+  if (request.may_connect) {
+    transfer->may_connect = request.may_connect;
+    curl_easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, open_socket);
+    curl_easy_setopt(e, CURLOPT_OPENSOCKETDATA, transfer.get());
+    curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, before_request);
+    curl_easy_setopt(e, CURLOPT_PREREQDATA, transfer.get());
+  }
+  if (resolve_list_) {
+    curl_easy_setopt(e, CURLOPT_RESOLVE, resolve_list_.get());
+  }
   curl_easy_setopt(e, CURLOPT_PRIVATE, transfer.get());
   if (request.method == "HEAD") {
     curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
@@ -114,6 +184,11 @@ int WebFetcher::start(const WebRequest& request, Done done) {
       return 0;
     }
   }
+  for (const std::string& line : request.header_lines) {
+    if (!append_line(transfer->headers, line.c_str())) {
+      return 0;
+    }
+  }
   // libcurl would add "Expect: 100-continue" to larger POSTs; no browser sends it.
   if (!append_line(transfer->headers, "Expect:")) {
     return 0;
@@ -125,6 +200,13 @@ int WebFetcher::start(const WebRequest& request, Done done) {
   const int id = next_id_++;
   transfers_.emplace(id, std::move(transfer));
   return id;
+}
+
+void WebFetcher::set_resolve_list(std::vector<std::string> entries) {
+  resolve_list_.reset();
+  for (const std::string& entry : entries) {
+    (void)append_line(resolve_list_, entry.c_str());
+  }
 }
 
 void WebFetcher::cancel(int id) {
@@ -176,8 +258,19 @@ void WebFetcher::finish_completed() {
     if (curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) {
       answer.content_type = type;
     }
-    if (!answer.transferred) {
+    const char* address = nullptr;
+    if (curl_easy_getinfo(easy, CURLINFO_PRIMARY_IP, &address) == CURLE_OK && address) {
+      answer.connected_address = address;
+    }
+    const char* location = nullptr;
+    if (curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location) {
+      answer.location = location;
+    }
+    answer.address_refused = transfer.address_refused;
+    if (!answer.transferred || answer.address_refused) {
+      answer.transferred = false;
       answer.body.clear();
+      answer.headers.clear();
     }
     finished.emplace_back(std::move(transfer.done), std::move(answer));
     cancel(found->first);

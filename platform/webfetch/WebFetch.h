@@ -6,20 +6,27 @@
 //
 // What travels: the method, the address and, for a POST, the body with its Content-Type;
 // libcurl adds Host, "Accept: */*" and Content-Length. No cookies, no Referer, no
-// User-Agent, no Accept-Encoding: the movie's own page rules (cross-origin checks) do not
-// apply, as they did not for the browser plug-in.
+// User-Agent, no Accept-Encoding. Who may ask for what is the caller's business (the movie
+// sandbox); the fetcher gives it the means: redirects left to the caller, a body cap, and a
+// say over every address connected to, after name resolution, before a byte is sent.
 
 #include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/curl/CurlHandles.h"
 
 namespace sonivo::webfetch {
 
+constexpr std::size_t MAX_WEB_BODY_BYTES = 64u << 20;
+
 struct WebRequest {
+  using ConnectRule = std::function<bool(const std::string& address)>;
+
   std::string method = "GET";  // GET, HEAD or POST
   std::string url;
   std::string body;          // POST only
@@ -27,6 +34,15 @@ struct WebRequest {
   // Above 0: the transfer ends, as a whole answer, once this many bytes of the body came
   // (enough to tell what a file is without reading all of it).
   std::size_t first_bytes_only = 0;
+  // A longer body fails the request.
+  std::size_t max_body_bytes = MAX_WEB_BODY_BYTES;
+  // False: a redirect is the answer (its `location` says where to), for the caller to judge.
+  bool follow_redirects = true;
+  // More request headers, whole lines ("Name: value").
+  std::vector<std::string> header_lines;
+  // Asked with the numeric address of every connection before it is opened, and of a kept
+  // connection before it is used again; false refuses it and fails the request.
+  ConnectRule may_connect;
 };
 
 struct WebAnswer {
@@ -34,6 +50,10 @@ struct WebAnswer {
   long status = 0;
   std::string content_type;
   std::string body;
+  std::string connected_address;  // numeric, of the connection the answer came on
+  bool address_refused = false;   // may_connect said no
+  std::string location;           // a redirect's target, absolute, when not followed
+  std::vector<std::pair<std::string, std::string>> headers;  // of the answer, as sent
 };
 
 // True for an address whose scheme is http or https (either case).
@@ -65,11 +85,14 @@ class WebFetcher {
   // Ends a transfer whose answer is no longer wanted; its Done is not called.
   void cancel(int id);
   std::size_t running() const { return transfers_.size(); }
+  // libcurl's resolve list ("host:port:address") for every later request: tests put a name
+  // on a loopback server this way.
+  void set_resolve_list(std::vector<std::string> entries);
 
   void socket_ready(int socket, bool readable, bool writable);
   void timer_fired();
 
-  static constexpr std::size_t MAX_BODY_BYTES = 64u << 20;
+  static constexpr std::size_t MAX_BODY_BYTES = MAX_WEB_BODY_BYTES;
 
   struct Transfer;  // one request under way; its parts are the fetcher's own
 
@@ -78,6 +101,7 @@ class WebFetcher {
 
   EventLoopHooks& hooks_;
   CurlMulti multi_;
+  CurlList resolve_list_;
   int next_id_ = 1;
   std::map<int, std::unique_ptr<Transfer>> transfers_;
 };
