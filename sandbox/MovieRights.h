@@ -1,0 +1,62 @@
+#pragma once
+// The network rights of a Flash movie, as Flash Player's security sandbox gave them, with
+// the browsers' private-network rule on top:
+//
+//   what the movie asks for                 | granted when
+//   ----------------------------------------+-------------------------------------------
+//   anything from its own origin            | always
+//   a sound, a picture or a movie from      | always: the answer's first bytes show it
+//     another origin                        |   (sniff_media), never its claimed type
+//   anything else from another origin       | the other origin's policy file grants the
+//                                           |   movie's domain, or the answer is dropped
+//   a POST or own headers to another origin | the policy file grants it before anything
+//                                           |   is sent
+//   any connection at all                   | the address connected to is no more
+//                                           |   private than the movie's own host
+//
+// The movie's origin is its address's after redirects; its class is that of the address
+// its file came from. Each redirect hop is judged on its own.
+
+#include <string>
+
+#include "sandbox/AddressClass.h"
+#include "sandbox/MediaSniffing.h"
+#include "sandbox/Origin.h"
+
+namespace sonivo::sandbox {
+
+struct Movie {
+  Origin origin;
+  AddressClass network = AddressClass::Public;
+};
+
+// Which rule refused a request; None when it was not refused.
+enum class Refusal {
+  None,
+  NotWebAddress,   // not http or https
+  NoMovie,         // the movie itself has not been loaded
+  PrivateNetwork,  // the address connected to is more private than the movie's host
+  NoGrantToSend,   // a POST or own headers to an origin whose policy does not grant it
+  NoGrantToRead,   // data from an origin whose policy does not grant it
+  TooManyRedirects,
+};
+
+const char* refusal_name(Refusal refusal);
+
+// Whether the request needs the target's grant before it is sent.
+bool needs_grant_to_send(const Movie& movie, const Origin& target, bool sends_something);
+
+// Whether an answer from `target` whose body is of kind `media` needs the target's grant
+// before the movie may read it.
+bool needs_grant_to_read(const Movie& movie, const Origin& target, MediaKind media);
+
+// Whether the movie may open or use a connection to an address of class `target`.
+bool may_connect(const Movie& movie, AddressClass target);
+
+// Whether a header line the movie set ("Name: value") may be sent: a name of token
+// characters that is not one the HTTP code or the browser keeps to itself (Host,
+// Content-Length, Cookie, Referer and the like, as Flash Player refused them), and a value
+// without line breaks.
+bool is_sendable_movie_header(const std::string& line);
+
+}  // namespace sonivo::sandbox
