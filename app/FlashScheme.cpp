@@ -5,17 +5,21 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QUrlQuery>
 #include <QWebEngineProfile>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
+#include <map>
 
 #include "app/MovieRequests.h"
 #include "app/RuntimeFiles.h"
+#include "sandbox/MovieSession.h"
 
 static void register_flash_resources() {
   Q_INIT_RESOURCE(flash);
@@ -26,16 +30,29 @@ namespace {
 
 const QByteArray SCHEME = QByteArrayLiteral("sonivo-flash");
 const QString HOST = QStringLiteral("player");
+const QString NOT_FROM_HOSTING_PAGE = QStringLiteral("not-from-hosting-page");
+const QString NO_SESSION = QStringLiteral("no-session");
 
-std::function<void(const QString&, bool)>& request_observer() {
-  static std::function<void(const QString&, bool)> observer;
+std::function<void(const QString&, const QString&)>& request_observer() {
+  static std::function<void(const QString&, const QString&)> observer;
   return observer;
 }
 
-void tell_observer(const QString& address, bool refused) {
+void tell_observer(const QString& address, const QString& refusal) {
   if (request_observer()) {
-    request_observer()(address, refused);
+    request_observer()(address, refusal);
   }
+}
+
+// The movie of each open hosting page, by session; the sessions themselves are
+// MovieRequests'.
+std::map<QString, QString>& hosted_movies() {
+  static std::map<QString, QString> movies;
+  return movies;
+}
+
+QString query_value(const QUrlQuery& query, const char* key) {
+  return query.queryItemValue(QString::fromLatin1(key), QUrl::FullyDecoded);
 }
 
 QByteArray resource_text(const QString& name) {
@@ -43,8 +60,8 @@ QByteArray resource_text(const QString& name) {
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// The movie's address as a script literal; "</" is broken up so the address cannot end
-// the script element it stands in.
+// A text as a script literal; "</" is broken up so the text cannot end the script element
+// it stands in.
 QByteArray script_string(const QString& text) {
   QByteArray literal =
       QJsonDocument::fromVariant(QVariantList{text}).toJson(QJsonDocument::Compact);
@@ -52,9 +69,10 @@ QByteArray script_string(const QString& text) {
   return literal.replace("</", "<\\/");
 }
 
-QByteArray hosting_page(const QString& movie) {
+QByteArray hosting_page(const QString& session, const QString& movie) {
   QByteArray page = resource_text(QStringLiteral("host.html"));
   page.replace("@FETCH_OVER_XHR@", resource_text(QStringLiteral("fetch-over-xhr.js")));
+  page.replace("@SESSION@", script_string(session));
   page.replace("@MOVIE@", script_string(movie));
   return page;
 }
@@ -76,6 +94,22 @@ void reply_with(QWebEngineUrlRequestJob* job, const QByteArray& type, const QByt
   job->reply(type, buffer);
 }
 
+// The initiator is the browser's own record of which origin asked, whatever the page says.
+bool from_hosting_page(const QWebEngineUrlRequestJob* job) {
+  const QUrl initiator = job->initiator();
+  return initiator.scheme() == QString::fromLatin1(SCHEME) && initiator.host() == HOST &&
+         initiator.path().isEmpty() && initiator.port() == -1;
+}
+
+// The header lines the movie set itself, as the hosting page lists them.
+std::vector<std::string> movie_header_lines(const QString& listed) {
+  std::vector<std::string> lines;
+  for (const QJsonValue& line : QJsonDocument::fromJson(listed.toUtf8()).array()) {
+    lines.push_back(line.toString().toStdString());
+  }
+  return lines;
+}
+
 class FlashSchemeHandler : public QWebEngineUrlSchemeHandler {
  public:
   using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
@@ -86,9 +120,9 @@ class FlashSchemeHandler : public QWebEngineUrlSchemeHandler {
     if (url.host() != HOST) {
       job->fail(QWebEngineUrlRequestJob::UrlNotFound);
     } else if (path == QLatin1String("/host.html")) {
-      const QString movie =
-          QUrlQuery(url).queryItemValue(QStringLiteral("movie"), QUrl::FullyDecoded);
-      reply_with(job, QByteArrayLiteral("text/html"), hosting_page(movie));
+      serve_hosting_page(job, QUrlQuery(url));
+    } else if (!from_hosting_page(job)) {
+      refuse(job, url.toString(), NOT_FROM_HOSTING_PAGE);
     } else if (path.startsWith(QLatin1String("/ruffle/"))) {
       serve_runtime_file(job, path.mid(int(qstrlen("/ruffle/"))));
     } else if (path == QLatin1String("/fetch")) {
@@ -99,6 +133,28 @@ class FlashSchemeHandler : public QWebEngineUrlSchemeHandler {
   }
 
  private:
+  static void refuse(QWebEngineUrlRequestJob* job, const QString& address, const QString& refusal) {
+    tell_observer(address, refusal);
+    job->fail(QWebEngineUrlRequestJob::RequestDenied);
+  }
+
+  // Only for the box's own navigation, which has no initiator: a page that links, frames
+  // or fetches the hosting page is some origin's request.
+  static void serve_hosting_page(QWebEngineUrlRequestJob* job, const QUrlQuery& query) {
+    const QString address = job->requestUrl().toString();
+    if (!job->initiator().isEmpty()) {
+      refuse(job, address, NOT_FROM_HOSTING_PAGE);
+      return;
+    }
+    const QString session = query_value(query, "s");
+    const auto movie = hosted_movies().find(session);
+    if (movie == hosted_movies().end()) {
+      refuse(job, address, NO_SESSION);
+      return;
+    }
+    reply_with(job, QByteArrayLiteral("text/html"), hosting_page(session, movie->second));
+  }
+
   // Plain file names of Ruffle's folder only: nothing above or beside it.
   static void serve_runtime_file(QWebEngineUrlRequestJob* job, const QString& name) {
     const QString folder = runtime_path(QStringLiteral("ruffle"));
@@ -117,22 +173,39 @@ class FlashSchemeHandler : public QWebEngineUrlSchemeHandler {
     job->reply(type_of_runtime_file(name), file);
   }
 
-  // A request of the movie, answered when the program's own transfer ends; the page goes
-  // on meanwhile. An answer other than 2xx fails the request, as a plug-in's load failed.
+  // A request of the movie, answered when the sandbox has judged it and the transfer
+  // ended; the page goes on meanwhile. A refusal, or an answer other than 2xx, fails the
+  // request as a plug-in's load failed, with nothing of the answer.
   static void relay(QWebEngineUrlRequestJob* job, const QUrlQuery& query) {
-    webfetch::WebRequest request;
-    const QString address = query.queryItemValue(QStringLiteral("u"), QUrl::FullyDecoded);
+    const QString address = query_value(query, "u");
+    const QString key = query_value(query, "s");
+    sandbox::MovieSession* session = MovieRequests::instance().session(key);
+    if (!session) {
+      refuse(job, address, NO_SESSION);
+      return;
+    }
+    sandbox::MovieRequest request;
     request.url = address.toStdString();
-    request.method = query.queryItemValue(QStringLiteral("m")).toStdString();
+    request.method = query_value(query, "m").toStdString();
+    request.is_movie = query_value(query, "k") == QLatin1String("movie");
     if (request.method == "POST") {
-      request.content_type =
-          query.queryItemValue(QStringLiteral("t"), QUrl::FullyDecoded).toStdString();
-      request.body = QByteArray::fromBase64(query.queryItemValue(QStringLiteral("b")).toLatin1())
-                         .toStdString();
+      request.content_type = query_value(query, "t").toStdString();
+      request.body = QByteArray::fromBase64(query_value(query, "b").toLatin1()).toStdString();
+    }
+    for (std::string& line : movie_header_lines(query_value(query, "h"))) {
+      if (sandbox::is_sendable_movie_header(line)) {
+        request.header_lines.push_back(std::move(line));
+      }
     }
     QPointer<QWebEngineUrlRequestJob> alive(job);
-    const int id = MovieRequests::instance().start(request, [alive](webfetch::WebAnswer answer) {
+    const int id = session->relay(request, [alive, address](sandbox::Relayed relayed) {
+      tell_observer(address, QString::fromLatin1(sandbox::refusal_name(relayed.refusal)));
       if (!alive) {
+        return;
+      }
+      const webfetch::WebAnswer& answer = relayed.answer;
+      if (relayed.refusal != sandbox::Refusal::None) {
+        alive->fail(QWebEngineUrlRequestJob::RequestDenied);
         return;
       }
       if (!answer.transferred || answer.status < 200 || answer.status > 299) {
@@ -144,20 +217,28 @@ class FlashSchemeHandler : public QWebEngineUrlSchemeHandler {
                                   : QByteArray::fromStdString(answer.content_type);
       reply_with(alive, type, QByteArray::fromStdString(answer.body));
     });
-    tell_observer(address, id == 0);
-    if (id == 0) {
-      job->fail(QWebEngineUrlRequestJob::RequestDenied);
-      return;
-    }
-    // A page closed or reloaded drops its requests; so does the transfer.
-    QObject::connect(job, &QObject::destroyed, &MovieRequests::instance(),
-                     [id] { MovieRequests::instance().cancel(id); });
+    // A page closed or reloaded drops its requests; so does the transfer. The session
+    // goes with the box, so it is looked up again.
+    QObject::connect(job, &QObject::destroyed, &MovieRequests::instance(), [key, id] {
+      if (sandbox::MovieSession* open = MovieRequests::instance().session(key)) {
+        open->cancel(id);
+      }
+    });
   }
 };
 
 FlashSchemeHandler& scheme_handler() {
   static auto* handler = new FlashSchemeHandler(QCoreApplication::instance());
   return *handler;
+}
+
+QString new_session_name() {
+  QString name;
+  do {
+    name = QString::number(QRandomGenerator::system()->generate64(), 16) +
+           QString::number(QRandomGenerator::system()->generate64(), 16);
+  } while (hosted_movies().count(name) != 0);
+  return name;
 }
 
 }  // namespace
@@ -182,17 +263,23 @@ void serve_flash_scheme(QWebEngineProfile* profile) {
   }
 }
 
-QUrl flash_hosting_url(const QUrl& movie) {
+FlashHosting open_flash_hosting(const QUrl& movie) {
+  const QString session = new_session_name();
+  hosted_movies()[session] = movie.toString(QUrl::FullyEncoded);
+  (void)MovieRequests::instance().open_session(session);
   QUrl url;
   url.setScheme(QString::fromLatin1(SCHEME));
   url.setHost(HOST);
   url.setPath(QStringLiteral("/host.html"));
   QUrlQuery query;
-  query.addQueryItem(
-      QStringLiteral("movie"),
-      QString::fromUtf8(QUrl::toPercentEncoding(movie.toString(QUrl::FullyEncoded))));
+  query.addQueryItem(QStringLiteral("s"), session);
   url.setQuery(query);
-  return url;
+  return {session, url};
+}
+
+void close_flash_hosting(const QString& session) {
+  hosted_movies().erase(session);
+  MovieRequests::instance().close_session(session);
 }
 
 bool flash_player_available() {
@@ -206,7 +293,8 @@ QString flash_unavailable_html() {
       .arg(QString::fromUtf8("无法播放 Flash 内容"));
 }
 
-void set_movie_request_observer_for_tests(std::function<void(const QString&, bool)> observer) {
+void set_movie_request_observer_for_tests(
+    std::function<void(const QString&, const QString&)> observer) {
   request_observer() = std::move(observer);
 }
 

@@ -2,17 +2,24 @@
 // The browser boxes show a Flash movie through Ruffle (a Flash Player emulator in
 // WebAssembly) on a hosting page of our own URL scheme, sonivo-flash://player/:
 //
-//   host.html?movie=<address>   the hosting page: Ruffle filling the box, loading <address>
+//   host.html?s=<session>       the hosting page of one movie: Ruffle filling the box
 //   ruffle/<file>               Ruffle's scripts and WebAssembly, read from the run-time
 //                               files beside the executable
-//   fetch?u=<address>&m=<method>[&t=<type>&b=<base64 body>]
-//                               a request of the movie, made by the program's own HTTP code
-//                               (MovieRequests), http and https only
+//   fetch?s=<session>&u=<address>&m=<method>[&k=movie][&t=<type>&b=<base64 body>]
+//        [&h=<JSON list of header lines>]
+//                               a request of the movie, judged by the movie sandbox
+//                               (sandbox/MovieRights.h) and made by the program's own HTTP
+//                               code (MovieRequests)
 //
 // Qt 6.4's fetch() refuses custom schemes while XMLHttpRequest accepts them, so the hosting
-// page replaces window.fetch before Ruffle loads: Ruffle's WebAssembly and every request of
-// the movie become same-origin requests of this scheme, untouched by the page's
-// cross-origin rules, as the plug-in's requests were.
+// page replaces window.fetch before Ruffle loads: Ruffle's WebAssembly comes from here, and
+// every request of the movie goes through the relay, where the movie gets Flash Player's
+// network rights and no more.
+//
+// Nothing of the scheme answers anyone but its own pages: the hosting page only to the
+// box's own navigation (no page can load or frame it), Ruffle's files and the relay only to
+// requests whose initiator is the hosting page's origin. An unguessable session names the
+// movie whose rights a relayed request gets.
 
 #include <QString>
 #include <QUrl>
@@ -28,8 +35,15 @@ void register_flash_scheme();
 // Lets `profile` serve the scheme (once per profile).
 void serve_flash_scheme(QWebEngineProfile* profile);
 
-// The hosting page showing the movie at `movie`.
-QUrl flash_hosting_url(const QUrl& movie);
+// A hosting page for the movie at `movie`, with a session of its own that lasts until
+// close_flash_hosting().
+struct FlashHosting {
+  QString session;
+  QUrl page;
+};
+FlashHosting open_flash_hosting(const QUrl& movie);
+// Ends the session: its requests under way end unanswered, later ones are refused.
+void close_flash_hosting(const QString& session);
 
 // False when Ruffle's files are not beside the executable.
 bool flash_player_available();
@@ -37,8 +51,11 @@ bool flash_player_available();
 // What a box shows instead of the movie when Ruffle's files are missing.
 QString flash_unavailable_html();
 
-// Tests see each request of a movie: its address and whether it was refused.
+// Tests see each request that reached the scheme, once it is decided: the address asked
+// for (for the relay, the movie's address) and the rule that refused it, empty when it
+// was not refused ("not-from-hosting-page", "no-session" or a name of
+// sandbox::refusal_name()).
 void set_movie_request_observer_for_tests(
-    std::function<void(const QString&, bool refused)> observer);
+    std::function<void(const QString& address, const QString& refusal)> observer);
 
 }  // namespace sonivo::app

@@ -29,6 +29,23 @@ void MovieRequests::cancel(int id) {
   fetcher_->cancel(id);
 }
 
+sandbox::MovieSession& MovieRequests::open_session(const QString& name) {
+  std::unique_ptr<sandbox::MovieSession>& session = sessions_[name];
+  if (!session) {
+    session = std::make_unique<sandbox::MovieSession>(*fetcher_);
+  }
+  return *session;
+}
+
+sandbox::MovieSession* MovieRequests::session(const QString& name) {
+  const auto found = sessions_.find(name);
+  return found == sessions_.end() ? nullptr : found->second.get();
+}
+
+void MovieRequests::close_session(const QString& name) {
+  sessions_.erase(name);
+}
+
 // A notifier is kept per socket number and only switched on and off: libcurl names a
 // socket again and again while a transfer runs, and deleting a notifier from inside its
 // own signal is not allowed.

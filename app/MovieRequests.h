@@ -2,7 +2,8 @@
 // The one fetcher of the program's Flash movies (platform/webfetch), driven by the Qt
 // event loop: socket notifiers for the sockets libcurl names, a single-shot timer for the
 // time-outs it asks for. Everything runs on the GUI thread and nothing waits: an answer
-// arrives as a callback from the loop.
+// arrives as a callback from the loop. The sessions of the hosted movies (the sandbox
+// that judges their requests) live here too, and end before the fetcher does.
 
 #include <QObject>
 #include <QTimer>
@@ -10,7 +11,10 @@
 #include <map>
 #include <memory>
 
+#include <QString>
+
 #include "platform/webfetch/WebFetch.h"
+#include "sandbox/MovieSession.h"
 
 class QSocketNotifier;
 
@@ -24,6 +28,12 @@ class MovieRequests : public QObject, public webfetch::EventLoopHooks {
   int start(const webfetch::WebRequest& request, webfetch::WebFetcher::Done done);
   void cancel(int id);
 
+  // The session named `name`, made when it is not there yet.
+  sandbox::MovieSession& open_session(const QString& name);
+  // Null when no session of that name is open.
+  sandbox::MovieSession* session(const QString& name);
+  void close_session(const QString& name);
+
  private:
   MovieRequests();
   void watch_socket(int socket, bool for_reading, bool for_writing) override;
@@ -36,6 +46,7 @@ class MovieRequests : public QObject, public webfetch::EventLoopHooks {
   std::map<int, Notifiers> notifiers_;
   QTimer timer_;
   std::unique_ptr<webfetch::WebFetcher> fetcher_;
+  std::map<QString, std::unique_ptr<sandbox::MovieSession>> sessions_;
 };
 
 }  // namespace sonivo::app

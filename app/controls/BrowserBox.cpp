@@ -69,6 +69,7 @@ BrowserBox::BrowserBox(QWidget* parent) : QWebEngineView(parent) {
 
 BrowserBox::~BrowserBox() {
   end_movie_probe();
+  end_flash_hosting();
 }
 
 void BrowserBox::set_console_observer_for_tests(std::function<void(const QString&)> observer) {
@@ -82,6 +83,7 @@ void BrowserBox::renew_page() {
   downloads_ = connect(profile, &QWebEngineProfile::downloadRequested, this,
                        &BrowserBox::download_requested);
   end_movie_probe();
+  end_flash_hosting();
   QWebEnginePage* old = page_;
   page_ = silent_ ? new SilentPage(profile, this) : new QWebEnginePage(profile, this);
   page_->settings()->setFontSize(QWebEngineSettings::DefaultFontSize,
@@ -134,6 +136,7 @@ void BrowserBox::start() {
 
 void BrowserBox::navigate() {
   end_movie_probe();
+  end_flash_hosting();
   if (address_.isEmpty()) {
     return;
   }
@@ -185,12 +188,22 @@ void BrowserBox::end_movie_probe() {
   }
 }
 
+void BrowserBox::end_flash_hosting() {
+  if (!flash_session_.isEmpty()) {
+    close_flash_hosting(flash_session_);
+    flash_session_.clear();
+  }
+}
+
 void BrowserBox::show_movie(const QUrl& movie) {
+  end_flash_hosting();
   if (!flash_player_available()) {
     page_->setHtml(flash_unavailable_html());
     return;
   }
-  page_->load(flash_hosting_url(movie));
+  const FlashHosting hosting = open_flash_hosting(movie);
+  flash_session_ = hosting.session;
+  page_->load(hosting.page);
 }
 
 // Hidden with its window (closed, a window destroyed a moment later), the box falls

@@ -15,8 +15,9 @@
 // Flash: a navigation whose answer is a Flash movie (its type application/x-shockwave-
 // flash, or a body beginning "FWS", "CWS" or "ZWS") would end as a download offer; the box
 // shows the movie with Ruffle instead, filling the box (FlashScheme.h), or one line saying
-// it cannot when Ruffle's files are missing. The sound of a movie stops the moment the
-// box's window is hidden.
+// it cannot when Ruffle's files are missing. The movie's session, and with it every request
+// the movie still has under way, ends when the box navigates elsewhere or goes. The sound of a
+// movie stops the moment the box's window is hidden.
 //
 // A write of the address navigates at once, except while the window is being created
 // from its template: then the address is kept, and start() (called once the window's
@@ -53,6 +54,8 @@ class BrowserBox : public QWebEngineView {
 
   void start();
   bool started() const { return started_; }
+  // The session of the movie the box is showing, or an empty text.
+  QString flash_session() const { return flash_session_; }
 
   // Tests read the console of silent pages (which drop it otherwise).
   static void set_console_observer_for_tests(std::function<void(const QString&)> observer);
@@ -68,6 +71,7 @@ class BrowserBox : public QWebEngineView {
   void look_for_movie_at(const QUrl& address);
   void show_movie(const QUrl& movie);
   void end_movie_probe();
+  void end_flash_hosting();
 
   QWebEnginePage* page_ = nullptr;
   QString address_;
@@ -77,6 +81,7 @@ class BrowserBox : public QWebEngineView {
   bool started_ = false;
   QMetaObject::Connection downloads_;
   int movie_probe_ = 0;  // a request of MovieRequests under way, or 0
+  QString flash_session_;
 };
 
 }  // namespace sonivo::app

@@ -1,11 +1,14 @@
 // Replaces window.fetch before Ruffle loads: this browser's fetch() refuses the page's own
-// scheme, XMLHttpRequest does not. Addresses of the page's scheme (Ruffle's WebAssembly)
-// are read directly; every other address (the movie, its sounds and variables) is handed
-// to the program as sonivo-flash://player/fetch?u=...&m=..., which makes the request with
-// its own HTTP code, so the page's cross-origin rules do not apply to it.
+// scheme, XMLHttpRequest does not. Ruffle's own files are read directly; every other
+// address (the movie, its sounds and variables, and any address of this scheme a movie
+// might name) is handed to the program as sonivo-flash://player/fetch?s=...&u=...&m=...,
+// where the movie sandbox judges it and the program's HTTP code makes it. The session
+// (SONIVO_HOSTING, set by the hosting page) tells the program whose movie asks.
 (function () {
   "use strict";
   const OWN = "sonivo-flash:";
+  const RUFFLE_FILES = OWN + "//player/ruffle/";
+  const MOVIE = new URL(SONIVO_HOSTING.movie, document.baseURI).href;
 
   function base64(bytes) {
     let text = "";
@@ -56,13 +59,28 @@
     }
     const absolute = new URL(String(address), document.baseURI);
     let target = absolute.href;
-    if (absolute.protocol !== OWN) {
+    if (!(absolute.href.startsWith(RUFFLE_FILES) && !absolute.search)) {
       const field = function (name, value) {
         return "&" + name + "=" + encodeURIComponent(value);
       };
-      target = OWN + "//player/fetch?" + field("u", absolute.href).slice(1) + field("m", method);
+      target = OWN + "//player/fetch?" + field("s", SONIVO_HOSTING.session).slice(1) +
+               field("u", absolute.href) + field("m", method);
+      if (absolute.href === MOVIE) {
+        target += field("k", "movie");
+      }
       if (body) {
         target += field("t", headers.get("Content-Type") || "") + field("b", base64(body));
+      }
+      // Headers of the movie's own (the body's type aside) travel as lines; the program
+      // sends them only where the target consents.
+      const own = [];
+      headers.forEach(function (value, name) {
+        if (name.toLowerCase() !== "content-type") {
+          own.push(name + ": " + value);
+        }
+      });
+      if (own.length > 0) {
+        target += field("h", JSON.stringify(own));
       }
     }
     return new Promise(function (resolve, reject) {

@@ -125,9 +125,15 @@ class ListenFlashGui : public ::testing::Test {
     app::set_runtime_root_for_tests(QStringLiteral(SONIVO_APP_BUILD_DIR));
     app::BrowserBox::set_console_observer_for_tests(
         [this](const QString& message) { console.push_back(message.toStdString()); });
-    app::set_movie_request_observer_for_tests([this](const QString& address, bool refused) {
-      (refused ? refused_requests : movie_requests).push_back(address.toStdString());
-    });
+    app::set_movie_request_observer_for_tests(
+        [this](const QString& address, const QString& refusal) {
+          if (refusal.isEmpty()) {
+            movie_requests.push_back(address.toStdString());
+          } else {
+            refused_requests.push_back(address.toStdString());
+            refusals.push_back(refusal.toStdString());
+          }
+        });
     main_ = start_to_main_window();
     ASSERT_NE(main_, nullptr);
   }
@@ -186,6 +192,7 @@ class ListenFlashGui : public ::testing::Test {
   std::vector<std::string> console;
   std::vector<std::string> movie_requests;
   std::vector<std::string> refused_requests;
+  std::vector<std::string> refusals;  // the rule that refused each of refused_requests
 };
 
 TEST_F(ListenFlashGui, TheMovieStreamsTheSoundFromAnotherOriginUntilEscClosesTheWindow) {
@@ -272,6 +279,7 @@ TEST_F(ListenFlashGui, AMovieAskingForAFileGetsNothing) {
 
   EXPECT_TRUE(console_has(link));
   EXPECT_EQ(refused_requests, std::vector<std::string>{link});
+  EXPECT_EQ(refusals, std::vector<std::string>{"not-web-address"});
   ASSERT_EQ(movie_requests.size(), 1u);  // the movie itself only
   EXPECT_EQ(movie_requests[0].rfind("http://" + player.host() + "/plus/player.swf?url=", 0), 0u);
   EXPECT_FALSE(audible);
