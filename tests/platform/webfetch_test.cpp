@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <poll.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -15,52 +15,12 @@
 
 #include "platform/webfetch/WebFetch.h"
 #include "tests/support/LoopbackPorts.h"
+#include "tests/support/PollLoop.h"
 
 namespace sonivo::webfetch {
 namespace {
 
-class PollLoop : public EventLoopHooks {
- public:
-  void watch_socket(int socket, bool for_reading, bool for_writing) override {
-    if (!for_reading && !for_writing) {
-      sockets_.erase(socket);
-      return;
-    }
-    sockets_[socket] = static_cast<short>((for_reading ? POLLIN : 0) | (for_writing ? POLLOUT : 0));
-  }
-  void arm_timer(long milliseconds) override { timer_ms_ = milliseconds; }
-
-  // Runs until `done` holds or `limit` has passed.
-  template <class Done>
-  bool run(WebFetcher& fetcher, Done done,
-           std::chrono::milliseconds limit = std::chrono::milliseconds(10000)) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done() && std::chrono::steady_clock::now() < deadline) {
-      std::vector<pollfd> fds;
-      for (const auto& [socket, events] : sockets_) {
-        fds.push_back({socket, events, 0});
-      }
-      const long wait = timer_ms_ < 0 ? 100 : std::min(timer_ms_, 100L);
-      const int ready = ::poll(fds.data(), fds.size(), static_cast<int>(wait));
-      if (ready <= 0) {
-        timer_ms_ = -1;
-        fetcher.timer_fired();
-        continue;
-      }
-      for (const pollfd& fd : fds) {
-        if (fd.revents != 0) {
-          fetcher.socket_ready(fd.fd, fd.revents & (POLLIN | POLLHUP | POLLERR),
-                               fd.revents & POLLOUT);
-        }
-      }
-    }
-    return done();
-  }
-
- private:
-  std::map<int, short> sockets_;
-  long timer_ms_ = -1;
-};
+using sonivo::testing::PollLoop;
 
 class Server {
  public:
@@ -78,6 +38,14 @@ class Server {
     });
     server_.Get("/to-sound", [](const httplib::Request&, httplib::Response& response) {
       response.set_redirect("/sound.mp3");
+    });
+    server_.Get("/policy-none", [](const httplib::Request&, httplib::Response& response) {
+      response.set_header("X-Permitted-Cross-Domain-Policies", "none");
+      response.set_content("<cross-domain-policy/>", "text/xml");
+    });
+    server_.Get("/headers", [this](const httplib::Request& request, httplib::Response& response) {
+      remember(request);
+      response.set_content("ok", "text/plain");
     });
     server_.Post("/vars", [this](const httplib::Request& request, httplib::Response& response) {
       remember(request);
@@ -234,6 +202,87 @@ TEST(WebFetch, UnreachableAndCancelled) {
   loop.run(
       fetcher, [] { return false; }, std::chrono::milliseconds(300));
   EXPECT_FALSE(called);
+}
+
+// The caller's say: a redirect handed back unfollowed, a cap of its own, header lines sent,
+// the answer's headers and connected address reported.
+TEST(WebFetch, RedirectsCapsAndHeadersAsTheCallerAsks) {
+  Server server;
+  WebRequest unfollowed;
+  unfollowed.url = server.url("/to-sound");
+  unfollowed.follow_redirects = false;
+  std::optional<WebAnswer> answer = fetch(unfollowed);
+  ASSERT_TRUE(answer);
+  EXPECT_TRUE(answer->transferred);
+  EXPECT_EQ(answer->status, 302);
+  EXPECT_EQ(answer->location, server.url("/sound.mp3"));
+  EXPECT_EQ(answer->connected_address, "127.0.0.1");
+
+  WebRequest capped;
+  capped.url = server.url("/sound.mp3");
+  capped.max_body_bytes = 99999;
+  answer = fetch(capped);
+  ASSERT_TRUE(answer);
+  EXPECT_FALSE(answer->transferred);
+  EXPECT_TRUE(answer->body.empty());
+
+  WebRequest with_lines;
+  with_lines.url = server.url("/headers");
+  with_lines.header_lines = {"X-Movie: 1"};
+  answer = fetch(with_lines);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(server.last().get_header_value("X-Movie"), "1");
+
+  WebRequest policy;
+  policy.url = server.url("/policy-none");
+  answer = fetch(policy);
+  ASSERT_TRUE(answer);
+  const auto header =
+      std::find_if(answer->headers.begin(), answer->headers.end(),
+                   [](const auto& h) { return h.first == "X-Permitted-Cross-Domain-Policies"; });
+  ASSERT_NE(header, answer->headers.end());
+  EXPECT_EQ(header->second, "none");
+}
+
+// The rule sees the address connected to after name resolution: a name put on the loopback
+// server is judged as 127.0.0.1, and refused before anything is sent.
+TEST(WebFetch, TheConnectRuleJudgesTheResolvedAddress) {
+  Server server;
+  const std::string port = server.url("").substr(server.url("").rfind(':') + 1);
+  PollLoop loop;
+  WebFetcher fetcher(loop);
+  fetcher.set_resolve_list({"sounds.example:" + port + ":127.0.0.1"});
+  std::vector<std::string> asked;
+  const auto run = [&](bool allow) {
+    WebRequest request;
+    request.url = "http://sounds.example:" + port + "/headers";
+    request.may_connect = [&asked, allow](const std::string& address) {
+      asked.push_back(address);
+      return allow;
+    };
+    std::optional<WebAnswer> answer;
+    EXPECT_NE(fetcher.start(request, [&answer](WebAnswer a) { answer = std::move(a); }), 0);
+    EXPECT_TRUE(loop.run(fetcher, [&] { return answer.has_value(); }));
+    return answer.value_or(WebAnswer{});
+  };
+  const WebAnswer refused = run(false);
+  EXPECT_FALSE(refused.transferred);
+  EXPECT_TRUE(refused.address_refused);
+  EXPECT_EQ(asked, std::vector<std::string>{"127.0.0.1"});
+  EXPECT_FALSE(server.last().has_header("Host"));  // nothing reached the server
+
+  asked.clear();
+  const WebAnswer allowed = run(true);
+  EXPECT_TRUE(allowed.transferred);
+  EXPECT_FALSE(allowed.address_refused);
+  EXPECT_EQ(allowed.connected_address, "127.0.0.1");
+  EXPECT_EQ(server.last().get_header_value("Host"), "sounds.example:" + port);
+
+  // A kept connection is put to the rule again before it carries another request.
+  asked.clear();
+  const WebAnswer reused_refused = run(false);
+  EXPECT_TRUE(reused_refused.address_refused);
+  EXPECT_EQ(asked, std::vector<std::string>{"127.0.0.1"});
 }
 
 }  // namespace
