@@ -12,7 +12,7 @@ packages=(
   qt6-image-formats-plugins libgl-dev libxkbcommon-dev
   libcurl4-openssl-dev libssl-dev libicu-dev libexpat1-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
-  xvfb xauth xdotool imagemagick fonts-wqy-microhei
+  xvfb xauth xdotool imagemagick fonts-wqy-microhei iproute2 util-linux
   librsvg2-bin desktop-file-utils appstream dpkg-dev file
   nodejs
 )

@@ -5,10 +5,7 @@
 namespace sonivo::testing {
 
 Answer redirect_to(const std::string& location, int status) {
-  Answer answer;
-  answer.status = status;
-  answer.headers.emplace_back("Location", location);
-  return answer;
+  return Answer("", "text/plain", status).with_header("Location", location);
 }
 
 PlainServer::PlainServer(const std::string& address) : address_(address) {
@@ -20,6 +17,9 @@ PlainServer::PlainServer(const std::string& address) : address_(address) {
   server_.Put(".*", handler);
   server_.Delete(".*", handler);
   server_.Options(".*", handler);
+  // One request per connection: a client's kept connection would hold the server's worker,
+  // and so the test, for the keep-alive time when the server goes.
+  server_.set_keep_alive_max_count(1);
   port_ = server_.bind_to_any_port(address_);
   thread_ = std::thread([this] { server_.listen_after_bind(); });
 }

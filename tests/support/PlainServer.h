@@ -2,7 +2,8 @@
 // A plain HTTP test server: fixed answers by path, every request recorded as it came. It
 // listens on 127.0.0.1 unless told another address of the test's own (a documentation
 // address in a network namespace of the test's own), at a port the system picked, and
-// closes when it goes out of scope. A path without an answer gets 404.
+// closes when it goes out of scope. A path without an answer gets 404. Each connection
+// carries one request.
 
 #include <httplib.h>
 
@@ -16,9 +17,16 @@
 namespace sonivo::testing {
 
 struct Answer {
-  int status = 200;
+  Answer(std::string body_ = "", std::string type_ = "text/plain", int status_ = 200)
+      : status(status_), body(std::move(body_)), type(std::move(type_)) {}
+  Answer& with_header(std::string name, std::string value) {
+    headers.emplace_back(std::move(name), std::move(value));
+    return *this;
+  }
+
+  int status;
   std::string body;
-  std::string type = "text/plain";
+  std::string type;
   std::vector<std::pair<std::string, std::string>> headers;
 };
 
