@@ -9,7 +9,12 @@ enum : std::uint8_t {
   ACTION_END = 0x00,
   ACTION_POP = 0x17,
   ACTION_GET_VARIABLE = 0x1C,
+  ACTION_SET_VARIABLE = 0x1D,
   ACTION_TRACE = 0x26,
+  ACTION_CALL_FUNCTION = 0x3D,
+  ACTION_ADD2 = 0x47,
+  ACTION_SET_MEMBER = 0x4F,
+  ACTION_DEFINE_FUNCTION = 0x9B,
   ACTION_DEFINE_LOCAL = 0x3C,
   ACTION_NEW_OBJECT = 0x40,
   ACTION_GET_MEMBER = 0x4E,
@@ -84,6 +89,56 @@ std::string actions() {
   return out + op(ACTION_END);
 }
 
+// An anonymous function of the given parameters, left on the stack.
+std::string function_of(const std::vector<std::string>& parameters, const std::string& body) {
+  std::string record;
+  record += '\0';  // no name
+  put16(record, static_cast<unsigned>(parameters.size()));
+  for (const std::string& parameter : parameters) {
+    record += parameter;
+    record += '\0';
+  }
+  put16(record, static_cast<unsigned>(body.size()));
+  std::string out(1, static_cast<char>(ACTION_DEFINE_FUNCTION));
+  put16(out, static_cast<unsigned>(record.size()));
+  return out + record + body;
+}
+
+std::string variable(const std::string& name) {
+  return Push().string(name).action() + op(ACTION_GET_VARIABLE);
+}
+
+// name = new LoadVars();
+std::string new_load_vars(const std::string& name) {
+  return Push().string(name).int32(0).string("LoadVars").action() + op(ACTION_NEW_OBJECT) +
+         op(ACTION_SET_VARIABLE);
+}
+
+std::string reporting_actions(const std::string& url, const std::string& home, LoadMethod method) {
+  std::string report =
+      Push().string("got:").action() + variable("src") + op(ACTION_ADD2) + op(ACTION_TRACE);
+  report += new_load_vars("r");
+  // r.load(home + "?got=" + escape(src))
+  report += Push().string(home + "?got=").action() + variable("src") +
+            Push().int32(1).string("escape").action() + op(ACTION_CALL_FUNCTION) + op(ACTION_ADD2);
+  report += Push().int32(1).action() + variable("r") + Push().string("load").action() +
+            op(ACTION_CALL_METHOD) + op(ACTION_POP);
+
+  std::string out = new_load_vars("lv");
+  out += variable("lv") + Push().string("secret").string("s3").action() + op(ACTION_SET_MEMBER);
+  out += variable("lv") + Push().string("onData").action() + function_of({"src"}, report) +
+         op(ACTION_SET_MEMBER);
+  if (method == LoadMethod::Get) {
+    out += Push().string(url).int32(1).action() + variable("lv") + Push().string("load").action() +
+           op(ACTION_CALL_METHOD) + op(ACTION_POP);
+  } else {
+    out += Push().string("POST").action() + variable("lv") + Push().string(url).int32(3).action() +
+           variable("lv") + Push().string("sendAndLoad").action() + op(ACTION_CALL_METHOD) +
+           op(ACTION_POP);
+  }
+  return out + op(ACTION_END);
+}
+
 std::string tag(std::uint16_t code, const std::string& body) {
   std::string out;
   if (body.size() < 0x3F) {
@@ -117,9 +172,7 @@ std::string frame_rect(int width_twips, int height_twips) {
   return out;
 }
 
-}  // namespace
-
-std::string sound_playing_movie(StageColour colour) {
+std::string movie_of(const std::string& actions_of_frame, StageColour colour) {
   std::string body = frame_rect(360 * 20, 27 * 20);
   body += '\0';  // 12 frames a second, 8.8 fixed point
   body += '\x0C';
@@ -127,13 +180,23 @@ std::string sound_playing_movie(StageColour colour) {
   body += tag(TAG_SET_BACKGROUND_COLOR,
               std::string{static_cast<char>(colour.red), static_cast<char>(colour.green),
                           static_cast<char>(colour.blue)});
-  body += tag(TAG_DO_ACTION, actions());
+  body += tag(TAG_DO_ACTION, actions_of_frame);
   body += tag(TAG_SHOW_FRAME, "");
   body += tag(TAG_END, "");
   std::string movie = "FWS";
   movie += '\x08';  // version 8
   put32(movie, static_cast<std::uint32_t>(8 + body.size()));
   return movie + body;
+}
+
+}  // namespace
+
+std::string sound_playing_movie(StageColour colour) {
+  return movie_of(actions(), colour);
+}
+
+std::string reporting_movie(const std::string& url, const std::string& home, LoadMethod method) {
+  return movie_of(reporting_actions(url, home, method), {});
 }
 
 }  // namespace sonivo::testing

@@ -21,4 +21,20 @@ struct StageColour {
 
 std::string sound_playing_movie(StageColour colour = {});
 
+// A movie that loads `url` with LoadVars and reports what it got home, to
+// `home` + "?got=" + escape(text), from its onData handler (which Flash calls with
+// undefined when the load fails):
+//
+//   var lv = new LoadVars();
+//   lv.secret = "s3";                       // the body of a POST
+//   lv.onData = function (src) {
+//     trace("got:" + src);
+//     r = new LoadVars();
+//     r.load(home + "?got=" + escape(src));
+//   };
+//   lv.load(url);                           // or lv.sendAndLoad(url, lv, "POST")
+enum class LoadMethod { Get, Post };
+std::string reporting_movie(const std::string& url, const std::string& home,
+                            LoadMethod method = LoadMethod::Get);
+
 }  // namespace sonivo::testing

@@ -31,6 +31,7 @@
 #include "preview/ListenWindow.h"
 #include "tests/preview/FlashMovie.h"
 #include "tests/resolve/PageServer.h"
+#include "tests/support/PlainServer.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/gui/GuiTestSupport.h"
 #include "text/Gbk.h"
@@ -149,7 +150,10 @@ class ListenFlashGui : public ::testing::Test {
 
   // Resolves a page holding `audio_link` and points the player host at `player`.
   void resolve_with_player(const std::string& audio_link, const FixedServer& player) {
-    setenv("SONIVO_PLAYER_HOST", player.host().c_str(), 1);
+    resolve_with_player_host(audio_link, player.host());
+  }
+  void resolve_with_player_host(const std::string& audio_link, const std::string& player_host) {
+    setenv("SONIVO_PLAYER_HOST", player_host.c_str(), 1);
     pages_.serve("/sound/1", sound_page(audio_link));
     auto* edit = find_control_as<QLineEdit>(main_window::WINDOW, main_window::ADDRESS_BOX);
     ASSERT_NE(edit, nullptr);
@@ -175,6 +179,28 @@ class ListenFlashGui : public ::testing::Test {
       close_window(listen_window::WINDOW);
     }
     return closed;
+  }
+
+  // Opens the listening window on `movie`, served by `home` as the player, and lets it run
+  // until `done` holds (bounded); `while_open` runs then, with the window still open.
+  void play_movie(
+      testing::PlainServer& home, const std::string& movie, const std::function<bool()>& done,
+      const std::function<void()>& while_open = [] {}) {
+    home.answer("/plus/player.swf", {movie, "application/x-shockwave-flash"});
+    resolve_with_player_host(home.url("/a.mp3"), home.host());
+    recorder.on_window_shown = [&](const std::string& window) {
+      if (window != listen_window::WINDOW) {
+        return;
+      }
+      (void)run_until(done, WAIT_MS);
+      while_open();
+      close_window(listen_window::WINDOW);
+    };
+    click(main_window::WINDOW, main_window::LISTEN_BUTTON);
+  }
+
+  bool refused_by(const std::string& rule) const {
+    return std::find(refusals.begin(), refusals.end(), rule) != refusals.end();
   }
 
   bool console_has(const std::string& text) const {
@@ -284,6 +310,128 @@ TEST_F(ListenFlashGui, AMovieAskingForAFileGetsNothing) {
   EXPECT_EQ(movie_requests[0].rfind("http://" + player.host() + "/plus/player.swf?url=", 0), 0u);
   EXPECT_FALSE(audible);
   EXPECT_TRUE(main_->isEnabled());
+}
+
+// The reports a movie's onData sent home: the text after "?got=" of each.
+std::vector<std::string> reports(const testing::PlainServer& home) {
+  std::vector<std::string> got;
+  for (const testing::SeenRequest& seen : home.requests()) {
+    if (seen.path == "/report") {
+      got.push_back(seen.target.substr(seen.target.find("?got=") + 5));
+    }
+  }
+  return got;
+}
+
+// A movie on origin A reads variables from origin B, which has no policy file, and reports
+// home: nothing of B's reaches A. The same read from C, whose policy grants A, arrives.
+TEST_F(ListenFlashGui, AMovieReadsDataFromAnotherOriginOnlyWithItsPolicy) {
+  testing::PlainServer a;
+  testing::PlainServer b;
+  testing::PlainServer c;
+  b.answer("/vars.txt", {"secret=from-b"});
+  c.answer("/vars.txt", {"shared=from-c"});
+  c.answer("/crossdomain.xml", {"<cross-domain-policy><allow-access-from domain=\"127.0.0.1\"/>"
+                                "</cross-domain-policy>",
+                                "text/xml"});
+
+  a.answer("/report", {"ok"});
+  // A failed load ends in onData(undefined), which the movie reports as it would B's text.
+  play_movie(a, testing::reporting_movie(b.url("/vars.txt"), a.url("/report")),
+             [&] { return !reports(a).empty(); });
+  EXPECT_TRUE(refused_by("no-grant-to-read")) << ::testing::PrintToString(refusals);
+  EXPECT_EQ(reports(a), std::vector<std::string>{"undefined"});
+  EXPECT_FALSE(console_has("from-b"));
+  EXPECT_EQ(b.count("GET", "/crossdomain.xml"), 1);
+
+  refusals.clear();
+  play_movie(a, testing::reporting_movie(c.url("/vars.txt"), a.url("/report")),
+             [&] { return reports(a).size() == 2; });
+  // escape() leaves letters and digits only.
+  EXPECT_EQ(reports(a), (std::vector<std::string>{"undefined", "shared%3Dfrom%2Dc"}));
+  EXPECT_TRUE(console_has("got:shared=from-c"));
+  EXPECT_TRUE(refusals.empty()) << ::testing::PrintToString(refusals);
+  EXPECT_TRUE(main_->isEnabled());
+}
+
+// A POST to an origin without a policy file is never sent; the movie's own origin takes it.
+TEST_F(ListenFlashGui, AMoviePostsOnlyWhereItIsGranted) {
+  testing::PlainServer a;
+  testing::PlainServer b;
+  b.answer("/post", {"thanks"});
+  a.answer("/report", {"ok"});
+  play_movie(a,
+             testing::reporting_movie(b.url("/post"), a.url("/report"), testing::LoadMethod::Post),
+             [&] { return refused_by("no-grant-to-send"); });
+  EXPECT_TRUE(refused_by("no-grant-to-send")) << ::testing::PrintToString(refusals);
+  EXPECT_EQ(b.count("POST", "/post"), 0);
+  EXPECT_EQ(b.count("GET", "/crossdomain.xml"), 1);
+
+  a.answer("/post", {"thanks"});
+  play_movie(a,
+             testing::reporting_movie(a.url("/post"), a.url("/report"), testing::LoadMethod::Post),
+             [&] { return reports(a).size() == 2; });
+  ASSERT_EQ(a.count("POST", "/post"), 1);
+  for (const testing::SeenRequest& seen : a.requests()) {
+    if (seen.method == "POST") {
+      // LoadVars posts its properties, the handler's name among them.
+      EXPECT_NE(seen.body.find("secret=s3"), std::string::npos) << seen.body;
+    }
+  }
+  EXPECT_EQ(reports(a), (std::vector<std::string>{"undefined", "thanks"}));
+}
+
+// A page that is not the hosting page (here the about box, showing a page of a host the
+// test owns) names the relay and the hosting page of a movie that is really playing, with
+// its session: in an img, a script, a fetch, an XHR and an iframe. Nothing is served to it,
+// and host B hears nothing.
+TEST_F(ListenFlashGui, APageCannotUseTheMovieRelay) {
+  testing::PlainServer player;
+  testing::PlainServer b;
+  testing::PlainServer page_host;
+  b.answer("/x", {"secret"});
+  std::vector<std::string> loaded;
+  play_movie(
+      player, testing::sound_playing_movie(), [&] { return !movie_requests.empty(); },
+      [&] {
+        const QString session = player_box()->flash_session();
+        ASSERT_FALSE(session.isEmpty());
+        const std::string relay =
+            "sonivo-flash://player/fetch?s=" + session.toStdString() + "&u=" + b.url("/x") + "&m=";
+        const std::string page =
+            "<!DOCTYPE html><html><body>"
+            "<img src=\"" +
+            relay +
+            "GET&from=img\">"
+            "<script src=\"" +
+            relay +
+            "GET&from=script\"></script>"
+            "<iframe src=\"sonivo-flash://player/host.html?s=" +
+            session.toStdString() +
+            "\"></iframe>"
+            "<script>"
+            "fetch('" +
+            relay +
+            "POST&t=application/json&b=e30=&from=fetch').catch(function(){});"
+            "var x = new XMLHttpRequest(); x.open('GET', '" +
+            relay +
+            "GET&from=xhr'); x.send();"
+            "</script></body></html>";
+        page_host.answer("/about.html", {page, "text/html"});
+        auto* about =
+            find_control_as<app::BrowserBox>(main_window::WINDOW, main_window::ABOUT_BROWSER);
+        ASSERT_NE(about, nullptr);
+        about->set_address(QString::fromStdString(page_host.url("/about.html")));
+        (void)run_until([&] { return refusals.size() >= 4; }, WAIT_MS);
+        // Whatever is still on its way has a moment more.
+        (void)run_until([] { return false; }, 1000);
+      });
+  EXPECT_TRUE(b.requests().empty());
+  EXPECT_GE(refusals.size(), 4u) << ::testing::PrintToString(refused_requests);
+  for (const std::string& refusal : refusals) {
+    EXPECT_EQ(refusal, "not-from-hosting-page");
+  }
+  EXPECT_EQ(page_host.count("GET", "/about.html"), 1);
 }
 
 // A player that is a web page is shown as one, without Ruffle.
