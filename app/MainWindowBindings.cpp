@@ -18,30 +18,23 @@ void ignoring_args(const EventArgs&) {
 }
 
 struct Binding {
-  const char* window;
-  const char* control;  // empty: the window itself
+  const ControlRef* control;
   Event event;
   void (*handler)(const EventArgs&);
 };
 
 // Nothing else is bound: not 取消, not 时钟1, no other event of the windows.
 constexpr Binding BINDINGS[] = {
-    {main_window::WINDOW, "", Event::Created, ignoring_args<tint_skin>},
-    {main_window::WINDOW, main_window::BANNER, Event::LeftButtonDown,
-     ignoring_args<open_feedback_page>},
-    {main_window::WINDOW, main_window::RESOLVE_BUTTON, Event::Clicked,
-     ignoring_args<resolve_sound_page>},
-    {main_window::WINDOW, main_window::LISTEN_BUTTON, Event::Clicked,
-     ignoring_args<open_listen_window>},
-    {main_window::WINDOW, main_window::COVER_BUTTON, Event::Clicked,
-     ignoring_args<open_cover_window>},
-    {main_window::WINDOW, main_window::FEEDBACK_BUTTON, Event::Clicked,
-     ignoring_args<open_feedback_page>},
-    {main_window::WINDOW, main_window::DOWNLOAD_BUTTON, Event::Clicked,
-     ignoring_args<start_download>},
-    {listen_window::WINDOW, "", Event::Created, ignoring_args<listen_window_created>},
-    {cover_window::WINDOW, "", Event::Created, ignoring_args<cover_window_created>},
-    {cover_window::WINDOW, cover_window::PICTURE, Event::RightButtonDown, save_cover_picture},
+    {&main_window::ref::WINDOW, Event::Created, ignoring_args<tint_skin>},
+    {&main_window::ref::BANNER, Event::LeftButtonDown, ignoring_args<open_feedback_page>},
+    {&main_window::ref::RESOLVE_BUTTON, Event::Clicked, ignoring_args<resolve_sound_page>},
+    {&main_window::ref::LISTEN_BUTTON, Event::Clicked, ignoring_args<open_listen_window>},
+    {&main_window::ref::COVER_BUTTON, Event::Clicked, ignoring_args<open_cover_window>},
+    {&main_window::ref::FEEDBACK_BUTTON, Event::Clicked, ignoring_args<open_feedback_page>},
+    {&main_window::ref::DOWNLOAD_BUTTON, Event::Clicked, ignoring_args<start_download>},
+    {&listen_window::ref::WINDOW, Event::Created, ignoring_args<listen_window_created>},
+    {&cover_window::ref::WINDOW, Event::Created, ignoring_args<cover_window_created>},
+    {&cover_window::ref::PICTURE, Event::RightButtonDown, save_cover_picture},
 };
 
 }  // namespace
@@ -57,7 +50,7 @@ void open_feedback_page() {
 
 void bind_window_events() {
   for (const Binding& binding : BINDINGS) {
-    window_services().bind({binding.window, binding.control}, binding.event, binding.handler);
+    window_services().bind(*binding.control, binding.event, binding.handler);
   }
 }
 

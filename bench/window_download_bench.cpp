@@ -192,16 +192,15 @@ void start_main_window(const std::string& folder) {
   sonivo::load_start_window();
   settle(2000);
   auto& services = sonivo::app::qt_window_services();
-  auto* tabs = qobject_cast<sonivo::app::TabControl*>(
-      services.widget({main_window::WINDOW, main_window::TABS}));
+  auto* tabs = qobject_cast<sonivo::app::TabControl*>(services.widget(main_window::ref::TABS));
   if (!tabs) {
     std::fprintf(stderr, "MainWindow has no 选择夹1\n");
     std::exit(1);
   }
   tabs->select_page(1);
-  services.set_text({main_window::WINDOW, main_window::FOLDER_BOX}, Text(folder + "/"));
-  services.set_text({main_window::WINDOW, main_window::NAME_BOX}, Text("file.bin"));
-  services.widget({main_window::WINDOW, ""})->installEventFilter(&flush_counter);
+  services.set_text(main_window::ref::FOLDER_BOX, Text(folder + "/"));
+  services.set_text(main_window::ref::NAME_BOX, Text("file.bin"));
+  services.widget(main_window::ref::WINDOW)->installEventFilter(&flush_counter);
   sonivo::app::set_message_box_presenter([](const sonivo::app::MessageBoxRequest& request) {
     last_box = request.text;
     return sonivo::BUTTON_OK;

@@ -9,17 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "core/ControlRef.h"
 #include "text/Text.h"
 
 namespace sonivo {
 
 using WindowHandle = std::uintptr_t;
-
-// A control of a window; an empty `control` names the window itself.
-struct ControlRef {
-  std::string window;
-  std::string control;
-};
 
 enum class Event { Created, Clicked, LeftButtonDown, RightButtonDown };
 

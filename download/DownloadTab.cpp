@@ -14,22 +14,16 @@
 namespace sonivo {
 namespace {
 
-const ControlRef kCancelButton{main_window::WINDOW, main_window::CANCEL_BUTTON};
-const ControlRef kFolderBox{main_window::WINDOW, main_window::FOLDER_BOX};
-const ControlRef kNameBox{main_window::WINDOW, main_window::NAME_BOX};
-const ControlRef kProgressBar{main_window::WINDOW, main_window::PROGRESS_BAR};
-const ControlRef kProgressLabel{main_window::WINDOW, main_window::PROGRESS_LABEL};
-
 constexpr uint8_t DOWNLOAD_CHUNK_KB = 20;
 
 }  // namespace
 
 void start_download() {
   WindowServices& ui = window_services();
-  ui.set_disabled(kCancelButton, false);
+  ui.set_disabled(main_window::ref::CANCEL_BUTTON, false);
 
   // One level only: a failure shows up later as the downloader's "cannot open".
-  const Text folder = ui.text(kFolderBox);
+  const Text folder = ui.text(main_window::ref::FOLDER_BOX);
   if (!files::exists(folder)) {
     files::create_folder(folder);
   }
@@ -43,7 +37,8 @@ void start_download() {
   RangeDownloader& downloader = *shared_downloader;
   // From the second press on init refuses and keeps these same callbacks.
   downloader.init(on_download_progress, on_download_done);
-  downloader.set_target_file(ui.text(kFolderBox) + ui.text(kNameBox));
+  downloader.set_target_file(ui.text(main_window::ref::FOLDER_BOX) +
+                             ui.text(main_window::ref::NAME_BOX));
   downloader.set_source(decode_html_references(sound.audio_link), Text());
   downloader.set_chunk_kb(DOWNLOAD_CHUNK_KB);
   downloader.run();
@@ -57,8 +52,9 @@ Text progress_text(const Text& target_file, int32_t total_length, int32_t speed,
 void on_download_progress(const Text& target_file, int32_t total_length, int32_t speed,
                           int32_t percent) {
   WindowServices& ui = window_services();
-  ui.set_position(kProgressBar, percent);
-  ui.set_text(kProgressLabel, progress_text(target_file, total_length, speed, percent));
+  ui.set_position(main_window::ref::PROGRESS_BAR, percent);
+  ui.set_text(main_window::ref::PROGRESS_LABEL,
+              progress_text(target_file, total_length, speed, percent));
 }
 
 // A changed file on the server gets a second line that shows the way to the new file.

@@ -8,12 +8,7 @@
 #include "text/HtmlReferences.h"
 
 namespace sonivo {
-namespace {
-
-const ControlRef kPicture{cover_window::WINDOW, cover_window::PICTURE};
-const ControlRef kSaveDialog{cover_window::WINDOW, cover_window::SAVE_DIALOG};
-
-}  // namespace
+namespace {}  // namespace
 
 void open_cover_window() {
   if (!resolved_sound().cover_url.empty()) {
@@ -27,16 +22,16 @@ void open_cover_window() {
 void cover_window_created() {
   // The address as the page means it: its character references decoded, as a browser does.
   const Bytes picture = http_file_read(decode_html_references(resolved_sound().cover_url));
-  window_services().set_picture(kPicture, picture);
+  window_services().set_picture(cover_window::ref::PICTURE, picture);
 }
 
 void save_cover_picture(const EventArgs& /*args*/) {
   WindowServices& ui = window_services();
-  if (!ui.run_file_dialog(kSaveDialog)) {
+  if (!ui.run_file_dialog(cover_window::ref::SAVE_DIALOG)) {
     return;
   }
-  const Text path = ui.text(kSaveDialog);
-  const Bytes picture = ui.picture(kPicture);
+  const Text path = ui.text(cover_window::ref::SAVE_DIALOG);
+  const Bytes picture = ui.picture(cover_window::ref::PICTURE);
   // Nothing is decoded or converted, and a failed write says nothing.
   files::write_whole_file(path, picture);
 }

@@ -9,11 +9,7 @@
 #include "text/PercentEncoding.h"
 
 namespace sonivo {
-namespace {
-
-const ControlRef kPlayerBox{listen_window::WINDOW, listen_window::PLAYER_BROWSER};
-
-}  // namespace
+namespace {}  // namespace
 
 Text player_address(const Text& audio_link) {
   const Text fixed_part = Text("http://") + player_host() + Text("/plus/player.swf?url=");
@@ -34,9 +30,9 @@ void open_listen_window() {
 void listen_window_created() {
   const ResolvedSound& sound = resolved_sound();
   WindowServices& ui = window_services();
-  ui.set_text({listen_window::WINDOW, ""},
+  ui.set_text(listen_window::ref::WINDOW,
               gbk("正在试听：") + sound.sound_name + Text(" - ") + site_label());
-  ui.set_text(kPlayerBox, player_address(sound.audio_link));
+  ui.set_text(listen_window::ref::PLAYER_BROWSER, player_address(sound.audio_link));
 }
 
 }  // namespace sonivo

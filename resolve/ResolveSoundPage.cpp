@@ -15,10 +15,6 @@
 namespace sonivo {
 namespace {
 
-const ControlRef NAME_BOX{main_window::WINDOW, main_window::NAME_BOX};
-const ControlRef ADDRESS_BOX{main_window::WINDOW, main_window::ADDRESS_BOX};
-const ControlRef INFO_BOX{main_window::WINDOW, main_window::INFO_BOX};
-
 struct ExtractionRow {
   Text ResolvedSound::*field;
   const char* start_marker;
@@ -56,9 +52,9 @@ void resolve_sound_page() {
   ResolvedSound& sound = resolved_sound();
 
   // The name box starts empty; text typed during the fetch stays in front of the name.
-  windows.set_text(NAME_BOX, Text());
+  windows.set_text(main_window::ref::NAME_BOX, Text());
 
-  Text address = windows.text(ADDRESS_BOX);
+  Text address = windows.text(main_window::ref::ADDRESS_BOX);
 
   // The fetch pumps events: a second resolve may run to its end inside it.
   Text response_headers;
@@ -78,15 +74,17 @@ void resolve_sound_page() {
   }
 
   // Each piece by its own append, in report order, not in extraction order.
-  windows.append_text(INFO_BOX, Text(RULE) + BLANK_LINE);
-  windows.append_text(INFO_BOX, gbk("声音名称：") + sound.sound_name + BLANK_LINE);
-  windows.append_text(INFO_BOX, gbk("声音时长：") + sound.duration + BLANK_LINE);
-  windows.append_text(INFO_BOX, gbk("声音封面：") + sound.cover_url + BLANK_LINE);
-  windows.append_text(INFO_BOX, gbk("Sonivo链接：") + sound.audio_link + BLANK_LINE);
-  windows.append_text(INFO_BOX, Text(RULE) + Text("\r\n"));
+  windows.append_text(main_window::ref::INFO_BOX, Text(RULE) + BLANK_LINE);
+  windows.append_text(main_window::ref::INFO_BOX,
+                      gbk("声音名称：") + sound.sound_name + BLANK_LINE);
+  windows.append_text(main_window::ref::INFO_BOX, gbk("声音时长：") + sound.duration + BLANK_LINE);
+  windows.append_text(main_window::ref::INFO_BOX, gbk("声音封面：") + sound.cover_url + BLANK_LINE);
+  windows.append_text(main_window::ref::INFO_BOX,
+                      gbk("Sonivo链接：") + sound.audio_link + BLANK_LINE);
+  windows.append_text(main_window::ref::INFO_BOX, Text(RULE) + Text("\r\n"));
 
   // An append, not a replacement. The page's title is made a plain file name first.
-  windows.append_text(NAME_BOX, proposed_file_name(sound.sound_name));
+  windows.append_text(main_window::ref::NAME_BOX, proposed_file_name(sound.sound_name));
 }
 
 }  // namespace sonivo

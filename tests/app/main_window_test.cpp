@@ -232,7 +232,7 @@ TEST(MainWindow, CancelDoesNothingOnceEnabled) {
   ToolkitRecorder recorder;
   start_to_main_window();
   select_page(1);
-  window_services().set_disabled({main_window::WINDOW, main_window::CANCEL_BUTTON}, false);
+  window_services().set_disabled(main_window::ref::CANCEL_BUTTON, false);
   const char* controls[] = {main_window::ADDRESS_BOX,     main_window::INFO_BOX,
                             main_window::FOLDER_BOX,      main_window::NAME_BOX,
                             main_window::PROGRESS_LABEL,  main_window::CANCEL_BUTTON,
@@ -242,16 +242,15 @@ TEST(MainWindow, CancelDoesNothingOnceEnabled) {
     for (const char* c : controls) {
       state.emplace_back(text_of(c), window_services().disabled({main_window::WINDOW, c}));
     }
-    state.emplace_back(Text(std::to_string(window_services().position(
-                           {main_window::WINDOW, main_window::PROGRESS_BAR}))),
-                       false);
+    state.emplace_back(
+        Text(std::to_string(window_services().position(main_window::ref::PROGRESS_BAR))), false);
     return state;
   };
   const auto before = snapshot();
   click(main_window::WINDOW, main_window::CANCEL_BUTTON);
   process_events();
   EXPECT_EQ(snapshot(), before);
-  EXPECT_FALSE(window_services().disabled({main_window::WINDOW, main_window::CANCEL_BUTTON}));
+  EXPECT_FALSE(window_services().disabled(main_window::ref::CANCEL_BUTTON));
   EXPECT_TRUE(recorder.message_boxes.empty());
   EXPECT_TRUE(recorder.opened_urls.empty());
   EXPECT_EQ(recorder.shown_windows, std::vector<std::string>{main_window::WINDOW});
@@ -266,7 +265,7 @@ TEST(MainWindow, AppendingKeepsTheEndOfTheInfoBoxInView) {
   EXPECT_EQ(text_of(main_window::INFO_BOX), Text("typed"));
   info->moveCursor(QTextCursor::Start);
   for (int i = 0; i < 60; ++i) {
-    window_services().append_text({main_window::WINDOW, main_window::INFO_BOX},
+    window_services().append_text(main_window::ref::INFO_BOX,
                                   gbk("第") + Text(std::to_string(i)) + gbk("行\r\n"));
   }
   QScrollBar* bar = info->verticalScrollBar();
@@ -288,24 +287,23 @@ TEST(MainWindow, ClosingTheWindowInsideAHandlerThatPumpsEventsIsHarmless) {
   QPointer<QWidget> window = find_window(main_window::WINDOW);
   bool ran = false;
   Text read_after_close = Text("not read");
-  window_services().bind(
-      {main_window::WINDOW, main_window::RESOLVE_BUTTON}, Event::Clicked, [&](const EventArgs&) {
-        window_services().append_text({main_window::WINDOW, main_window::INFO_BOX}, Text("before"));
-        QTimer::singleShot(0, [] { close_window(main_window::WINDOW); });
-        for (int i = 0; i < 5; ++i) {
-          window_services().pump_events();
-        }
-        read_after_close = window_services().text({main_window::WINDOW, main_window::INFO_BOX});
-        window_services().set_text({main_window::WINDOW, main_window::NAME_BOX}, Text("x.mp3"));
-        window_services().append_text({main_window::WINDOW, main_window::INFO_BOX}, Text("after"));
-        window_services().set_position({main_window::WINDOW, main_window::PROGRESS_BAR}, 50);
-        window_services().set_disabled({main_window::WINDOW, main_window::CANCEL_BUTTON}, false);
-        EXPECT_FALSE(window_services().disabled({main_window::WINDOW, main_window::CANCEL_BUTTON}));
-        EXPECT_TRUE(window_services().picture({main_window::WINDOW, main_window::BANNER}).empty());
-        EXPECT_FALSE(window_services().run_file_dialog({main_window::WINDOW, "通用对话框1"}));
-        EXPECT_FALSE(window.isNull());  // still alive while the handler runs
-        ran = true;
-      });
+  window_services().bind(main_window::ref::RESOLVE_BUTTON, Event::Clicked, [&](const EventArgs&) {
+    window_services().append_text(main_window::ref::INFO_BOX, Text("before"));
+    QTimer::singleShot(0, [] { close_window(main_window::WINDOW); });
+    for (int i = 0; i < 5; ++i) {
+      window_services().pump_events();
+    }
+    read_after_close = window_services().text(main_window::ref::INFO_BOX);
+    window_services().set_text(main_window::ref::NAME_BOX, Text("x.mp3"));
+    window_services().append_text(main_window::ref::INFO_BOX, Text("after"));
+    window_services().set_position(main_window::ref::PROGRESS_BAR, 50);
+    window_services().set_disabled(main_window::ref::CANCEL_BUTTON, false);
+    EXPECT_FALSE(window_services().disabled(main_window::ref::CANCEL_BUTTON));
+    EXPECT_TRUE(window_services().picture(main_window::ref::BANNER).empty());
+    EXPECT_FALSE(window_services().run_file_dialog({main_window::WINDOW, "通用对话框1"}));
+    EXPECT_FALSE(window.isNull());  // still alive while the handler runs
+    ran = true;
+  });
   click(main_window::WINDOW, main_window::RESOLVE_BUTTON);
   EXPECT_TRUE(ran);
   EXPECT_TRUE(read_after_close.empty());

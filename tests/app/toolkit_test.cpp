@@ -140,7 +140,7 @@ TEST(LoadWindow, TheListenWindowIsAsItsTemplateGivesIt) {
       return;
     }
     QWidget* listen = find_window(listen_window::WINDOW);
-    EXPECT_EQ(window_services().text({listen_window::WINDOW, ""}),
+    EXPECT_EQ(window_services().text(listen_window::ref::WINDOW),
               gbk("正在试听： - ") + site_label());
     EXPECT_FALSE(listen->windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(listen->windowFlags() & Qt::WindowMaximizeButtonHint);
@@ -181,7 +181,7 @@ TEST(CoverWindow, PictureFillsTheBoxAndTheDialogCarriesItsSettings) {
     if (window != cover_window::WINDOW) {
       return;
     }
-    EXPECT_EQ(window_services().text({cover_window::WINDOW, ""}),
+    EXPECT_EQ(window_services().text(cover_window::ref::WINDOW),
               gbk("图片展示 - ") + site_label() + gbk(" [ 小贴士：右击图片即可保存到本地喔！]"));
     EXPECT_EQ(find_window(cover_window::WINDOW)->size(), QSize(494, 472));
     auto* picture = find_control_as<app::PictureBox>(cover_window::WINDOW, cover_window::PICTURE);
@@ -194,20 +194,16 @@ TEST(CoverWindow, PictureFillsTheBoxAndTheDialogCarriesItsSettings) {
     EXPECT_EQ(dialog->parentWidget(), picture);
     EXPECT_TRUE(dialog->isHidden());
 
-    window_services().set_picture({cover_window::WINDOW, cover_window::PICTURE}, tall);
-    EXPECT_EQ(window_services().picture({cover_window::WINDOW, cover_window::PICTURE}), tall);
+    window_services().set_picture(cover_window::ref::PICTURE, tall);
+    EXPECT_EQ(window_services().picture(cover_window::ref::PICTURE), tall);
     const QImage shown = picture->grab().toImage();
     EXPECT_EQ(shown.pixelColor(495, 495), QColor(Qt::red));  // stretched, not kept 1:4
     EXPECT_EQ(shown.pixelColor(495, 5), QColor(Qt::red));
 
-    EXPECT_TRUE(
-        window_services().run_file_dialog({cover_window::WINDOW, cover_window::SAVE_DIALOG}));
-    EXPECT_EQ(window_services().text({cover_window::WINDOW, cover_window::SAVE_DIALOG}),
-              Text("/tmp/cover one.png"));
-    EXPECT_FALSE(
-        window_services().run_file_dialog({cover_window::WINDOW, cover_window::SAVE_DIALOG}));
-    EXPECT_EQ(window_services().text({cover_window::WINDOW, cover_window::SAVE_DIALOG}),
-              Text("/tmp/cover one.png"));
+    EXPECT_TRUE(window_services().run_file_dialog(cover_window::ref::SAVE_DIALOG));
+    EXPECT_EQ(window_services().text(cover_window::ref::SAVE_DIALOG), Text("/tmp/cover one.png"));
+    EXPECT_FALSE(window_services().run_file_dialog(cover_window::ref::SAVE_DIALOG));
+    EXPECT_EQ(window_services().text(cover_window::ref::SAVE_DIALOG), Text("/tmp/cover one.png"));
     close_window(cover_window::WINDOW);
   };
   EXPECT_TRUE(window_services().load_window(cover_window::WINDOW, true));
@@ -249,8 +245,8 @@ TEST(PictureBox, HandsBackTheBytesWrittenAndPlaysAnimations) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    window_services().set_picture({main_window::WINDOW, main_window::BANNER}, c.bytes);
-    EXPECT_EQ(window_services().picture({main_window::WINDOW, main_window::BANNER}), c.bytes);
+    window_services().set_picture(main_window::ref::BANNER, c.bytes);
+    EXPECT_EQ(window_services().picture(main_window::ref::BANNER), c.bytes);
     EXPECT_EQ(box->animated(), c.animated);
     EXPECT_EQ(box->animated() || !box->pixmap().isNull(), c.shows_picture);
   }
@@ -261,9 +257,8 @@ TEST(ProgressBar, PositionIsClampedIntoTheShortRangeThenIntoTheBar) {
   start_to_main_window();
   const std::pair<int, int> cases[] = {{50, 50}, {-5, 0}, {100, 100}, {32767, 100}, {70000, 100}};
   for (const auto& [written, read] : cases) {
-    window_services().set_position({main_window::WINDOW, main_window::PROGRESS_BAR}, written);
-    EXPECT_EQ(window_services().position({main_window::WINDOW, main_window::PROGRESS_BAR}), read)
-        << written;
+    window_services().set_position(main_window::ref::PROGRESS_BAR, written);
+    EXPECT_EQ(window_services().position(main_window::ref::PROGRESS_BAR), read) << written;
   }
 }
 
@@ -272,8 +267,8 @@ TEST(Labels, TransparentLabelKeepsItsLineBreaks) {
   start_to_main_window();
   select_page(1);
   const Text caption = gbk("已下载：10 KB\r\n进度：5%");
-  window_services().set_text({main_window::WINDOW, main_window::PROGRESS_LABEL}, caption);
-  EXPECT_EQ(window_services().text({main_window::WINDOW, main_window::PROGRESS_LABEL}), caption);
+  window_services().set_text(main_window::ref::PROGRESS_LABEL, caption);
+  EXPECT_EQ(window_services().text(main_window::ref::PROGRESS_LABEL), caption);
 }
 
 // Makes each flush of the window it watches take `cost` ticks of the test's clock.
@@ -317,14 +312,12 @@ TEST(FramePacer, WrittenControlsReachTheScreenOnceAFrameAndAllBeforeABox) {
     return window->grab(QRect(bar->mapTo(window, QPoint(0, 0)), bar->size()));
   };
   const auto up_to_date = [&] { return shown().toImage() == held().toImage(); };
-  const ControlRef kBar{main_window::WINDOW, main_window::PROGRESS_BAR};
-  const ControlRef kLabel{main_window::WINDOW, main_window::PROGRESS_LABEL};
   const long flushes = pacer.flushes();
 
   // A write is held back, even the first after a long time: the wait that follows it is
   // where it reaches the screen.
-  window_services().set_position(kBar, 10);
-  EXPECT_EQ(window_services().position(kBar), 10);
+  window_services().set_position(main_window::ref::PROGRESS_BAR, 10);
+  EXPECT_EQ(window_services().position(main_window::ref::PROGRESS_BAR), 10);
   EXPECT_TRUE(pacer.pending());
   EXPECT_FALSE(up_to_date());
   EXPECT_EQ(pacer.while_waiting(), -1);
@@ -334,10 +327,10 @@ TEST(FramePacer, WrittenControlsReachTheScreenOnceAFrameAndAllBeforeABox) {
 
   // Within a frame of that flush: held back, and the wait asks to be woken when it is due.
   now += 1;
-  window_services().set_position(kBar, 20);
+  window_services().set_position(main_window::ref::PROGRESS_BAR, 20);
   EXPECT_EQ(pacer.while_waiting(), static_cast<int>(frame) - 1);
   now += frame - 2;
-  window_services().set_text(kLabel, gbk("下载进度：20%"));
+  window_services().set_text(main_window::ref::PROGRESS_LABEL, gbk("下载进度：20%"));
   EXPECT_EQ(pacer.while_waiting(), 1);
   EXPECT_FALSE(up_to_date());
   now += 1;  // a frame after the flush
@@ -347,26 +340,26 @@ TEST(FramePacer, WrittenControlsReachTheScreenOnceAFrameAndAllBeforeABox) {
 
   // No wait comes (answers already in): a write flushes once values have been pending a
   // frame and the last flush is a frame old.
-  window_services().set_position(kBar, 30);
+  window_services().set_position(main_window::ref::PROGRESS_BAR, 30);
   now += frame - 1;
-  window_services().set_position(kBar, 31);
+  window_services().set_position(main_window::ref::PROGRESS_BAR, 31);
   EXPECT_FALSE(up_to_date());
   now += 1;
-  window_services().set_position(kBar, 32);
+  window_services().set_position(main_window::ref::PROGRESS_BAR, 32);
   EXPECT_TRUE(up_to_date());
   EXPECT_FALSE(pacer.pending());
   EXPECT_EQ(pacer.flushes(), flushes + 3);
 
   // A write that changes nothing leaves nothing pending.
   now += 5 * frame;
-  window_services().set_position(kBar, 32);
-  window_services().set_text(kLabel, gbk("下载进度：20%"));
+  window_services().set_position(main_window::ref::PROGRESS_BAR, 32);
+  window_services().set_text(main_window::ref::PROGRESS_LABEL, gbk("下载进度：20%"));
   EXPECT_FALSE(pacer.pending());
   EXPECT_EQ(pacer.while_waiting(), -1);
 
   // A box opens on the last values, however soon after the last flush.
-  window_services().set_position(kBar, 33);
-  window_services().set_position(kBar, 34);
+  window_services().set_position(main_window::ref::PROGRESS_BAR, 33);
+  window_services().set_position(main_window::ref::PROGRESS_BAR, 34);
   bool up_to_date_at_box = false;
   recorder.on_message_box = [&](const app::MessageBoxRequest&) {
     up_to_date_at_box = up_to_date();
@@ -374,17 +367,17 @@ TEST(FramePacer, WrittenControlsReachTheScreenOnceAFrameAndAllBeforeABox) {
   window_services().message_box(gbk("下载完毕"), MB_OK, std::nullopt);
   EXPECT_TRUE(up_to_date_at_box);
   EXPECT_EQ(pacer.flushes(), flushes + 4);
-  EXPECT_EQ(window_services().position(kBar), 34);
+  EXPECT_EQ(window_services().position(main_window::ref::PROGRESS_BAR), 34);
 
   // A dear flush spaces the next ones out: after one that took 10 ticks, none for 190.
   TicksPerFlush dear(now, 10);
   window->installEventFilter(&dear);
   now += 5 * frame;
-  window_services().set_position(kBar, 40);
+  window_services().set_position(main_window::ref::PROGRESS_BAR, 40);
   EXPECT_EQ(pacer.while_waiting(), -1);
   window->removeEventFilter(&dear);
   EXPECT_EQ(pacer.spacing_ms(), std::max(frame, 10 * app::FramePacer::FLUSH_SPACING));
-  window_services().set_position(kBar, 41);
+  window_services().set_position(main_window::ref::PROGRESS_BAR, 41);
   now += pacer.spacing_ms() - 1;
   EXPECT_EQ(pacer.while_waiting(), 1);
   EXPECT_FALSE(up_to_date());
@@ -401,13 +394,13 @@ TEST(Captions, AHugeCaptionReadsBackWholeWhileTheTitleBarGetsItsStart) {
   ToolkitRecorder recorder;
   QWidget* main = start_to_main_window();
   const std::string huge = gbk("名").str() + std::string(3000000, 'a');
-  window_services().set_text({main_window::WINDOW, ""}, Text(huge));
-  EXPECT_EQ(window_services().text({main_window::WINDOW, ""}), Text(huge));
+  window_services().set_text(main_window::ref::WINDOW, Text(huge));
+  EXPECT_EQ(window_services().text(main_window::ref::WINDOW), Text(huge));
   EXPECT_EQ(main->windowTitle().size(), app::SonivoWindow::CAPTION_SHOWN);
   EXPECT_TRUE(main->windowTitle().startsWith(QStringLiteral("名aaa")));
-  window_services().set_text({main_window::WINDOW, ""}, gbk("短"));
+  window_services().set_text(main_window::ref::WINDOW, gbk("短"));
   EXPECT_EQ(main->windowTitle(), QStringLiteral("短"));
-  EXPECT_EQ(window_services().text({main_window::WINDOW, ""}), gbk("短"));
+  EXPECT_EQ(window_services().text(main_window::ref::WINDOW), gbk("短"));
 }
 
 TEST(PumpEvents, StopsAtTheQuitRequestAndLeavesItQueued) {

@@ -52,10 +52,6 @@ constexpr char FIXTURE_AUDIO_LINK[] =
 constexpr char SOUND_PAGE[] = "/sound/8842";
 constexpr char FILE_NAME[] = "夜空中最亮的星（钢琴版）.mp3";
 
-const ControlRef kCancel{main_window::WINDOW, main_window::CANCEL_BUTTON};
-const ControlRef kBar{main_window::WINDOW, main_window::PROGRESS_BAR};
-const ControlRef kLabel{main_window::WINDOW, main_window::PROGRESS_LABEL};
-
 std::string read_bytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
@@ -112,7 +108,7 @@ class DownloadGuiTest : public ::testing::Test {
     }
     return texts;
   }
-  Text label() const { return window_services().text(kLabel); }
+  Text label() const { return window_services().text(main_window::ref::PROGRESS_LABEL); }
 
   TempFolder drive_d;
   FaultServer files{CONTENT_SIZE, 200};
@@ -122,7 +118,7 @@ class DownloadGuiTest : public ::testing::Test {
 
 TEST_F(DownloadGuiTest, ResolveThenDownloadThenAgainThenCancel) {
   resolve();
-  EXPECT_TRUE(window_services().disabled(kCancel));
+  EXPECT_TRUE(window_services().disabled(main_window::ref::CANCEL_BUTTON));
   press_download();
 
   EXPECT_EQ(read_bytes(target()), FaultServer::pattern(0, CONTENT_SIZE));
@@ -151,13 +147,13 @@ TEST_F(DownloadGuiTest, ResolveThenDownloadThenAgainThenCancel) {
   EXPECT_EQ(box_texts(), (std::vector<Text>{gbk("下载完毕"), gbk("下载完毕")}));
 
   // 取消 was enabled by the first press; it has no handler, so nothing at all changes.
-  ASSERT_FALSE(window_services().disabled(kCancel));
+  ASSERT_FALSE(window_services().disabled(main_window::ref::CANCEL_BUTTON));
   const Text label_before = label();
   click(main_window::WINDOW, main_window::CANCEL_BUTTON);
   process_events();
-  EXPECT_FALSE(window_services().disabled(kCancel));
+  EXPECT_FALSE(window_services().disabled(main_window::ref::CANCEL_BUTTON));
   EXPECT_EQ(label(), label_before);
-  EXPECT_EQ(window_services().position(kBar), 100);
+  EXPECT_EQ(window_services().position(main_window::ref::PROGRESS_BAR), 100);
   EXPECT_EQ(files.requests().size(), 6u);
   EXPECT_EQ(box_texts().size(), 2u);
   EXPECT_EQ(read_bytes(target()), FaultServer::pattern(0, CONTENT_SIZE));
@@ -170,13 +166,13 @@ TEST_F(DownloadGuiTest, InterruptedDownloadIsContinuedByTheNextPress) {
   press_download();
   EXPECT_EQ(box_texts(), std::vector<Text>{gbk("与服务器的连接已中断")});
   EXPECT_EQ(read_bytes(target()), FaultServer::pattern(0, 2 * 20480));
-  EXPECT_EQ(window_services().position(kBar), 40);  // 40960 of 100000
+  EXPECT_EQ(window_services().position(main_window::ref::PROGRESS_BAR), 40);  // 40960 of 100000
 
   press_download();
   EXPECT_EQ(read_bytes(target()), FaultServer::pattern(0, CONTENT_SIZE));
   EXPECT_EQ(box_texts(), (std::vector<Text>{gbk("与服务器的连接已中断"), gbk("下载完毕")}));
   EXPECT_EQ(files.range_log()[3], "bytes=40960-61439");  // continued where the file ends
-  EXPECT_EQ(window_services().position(kBar), 100);
+  EXPECT_EQ(window_services().position(main_window::ref::PROGRESS_BAR), 100);
 }
 
 // The file changes on the server in the middle of a download. The box says so and how to
@@ -216,9 +212,9 @@ TEST_F(DownloadGuiTest, DownloadBeforeResolveShowsTheNoticeAndCreatesTheFolder) 
   EXPECT_EQ(recorder.message_boxes[0].flags, MB_OK);
   EXPECT_TRUE(std::filesystem::is_directory(drive_d.path() / "Tavex"));
   EXPECT_TRUE(std::filesystem::is_empty(drive_d.path() / "Tavex"));
-  EXPECT_FALSE(window_services().disabled(kCancel));
+  EXPECT_FALSE(window_services().disabled(main_window::ref::CANCEL_BUTTON));
   EXPECT_TRUE(files.requests().empty());
-  EXPECT_EQ(window_services().position(kBar), 0);
+  EXPECT_EQ(window_services().position(main_window::ref::PROGRESS_BAR), 0);
 }
 
 // What the window really shows while the GUI thread is inside run: the pixels of the
@@ -412,7 +408,7 @@ TEST_F(DownloadGuiTest, ManyFastRangesEndWithTheLastValuesOnTheScreenWhenTheBoxO
 
     ASSERT_EQ(box_texts(), std::vector<Text>{gbk("下载完毕")});
     EXPECT_EQ(read_bytes(target()), FaultServer::pattern(0, BIG_SIZE));
-    EXPECT_EQ(window_services().position(kBar), 100);
+    EXPECT_EQ(window_services().position(main_window::ref::PROGRESS_BAR), 100);
     EXPECT_NE(utf8_of(label()).find("下载进度：100%"), std::string::npos) << utf8_of(label());
     ASSERT_FALSE(bar_at_box.isNull());
     EXPECT_TRUE(bar_at_box == bar_rendered);

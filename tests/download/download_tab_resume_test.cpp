@@ -34,9 +34,6 @@ constexpr int64_t SOUND_SIZE = 307317;
 constexpr int64_t OTHER_SIZE = 400000;
 const char* const DATE = "Tue, 05 May 2020 10:00:00 GMT";
 
-const ControlRef kFolder{main_window::WINDOW, main_window::FOLDER_BOX};
-const ControlRef kName{main_window::WINDOW, main_window::NAME_BOX};
-
 std::string read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
@@ -65,8 +62,8 @@ class DownloadTabResumeTest : public ::testing::Test {
     ::setenv("SONIVO_DRIVE_D", drive_d.str().c_str(), 1);
     resolved_sound() = ResolvedSound{};
     create_shared_downloader();
-    ui.set_text(kFolder, Text("D:\\Tavex\\"));
-    ui.set_text(kName, gbk("晴天.mp3"));
+    ui.set_text(main_window::ref::FOLDER_BOX, Text("D:\\Tavex\\"));
+    ui.set_text(main_window::ref::NAME_BOX, gbk("晴天.mp3"));
     std::filesystem::create_directory(folder());
   }
   void TearDown() override {
@@ -150,7 +147,7 @@ TEST_F(DownloadTabResumeTest, FileReplacedOnTheServerMidDownloadIsNeverContinued
     SCOPED_TRACE(c.what);
     std::filesystem::remove_all(folder());
     std::filesystem::create_directory(folder());
-    ui.set_text(kName, gbk("晴天.mp3"));
+    ui.set_text(main_window::ref::NAME_BOX, gbk("晴天.mp3"));
     ui.message_boxes.clear();
     const std::string replacement = other_sound(c.new_size);
     FaultServer server(sound);
@@ -168,7 +165,7 @@ TEST_F(DownloadTabResumeTest, FileReplacedOnTheServerMidDownloadIsNeverContinued
     EXPECT_EQ(server.range_log(),
               (std::vector<std::string>{range(0), range(20480), range(40960), range(40960)}));
 
-    ui.set_text(kName, gbk("晴天(新).mp3"));  // as the second line says
+    ui.set_text(main_window::ref::NAME_BOX, gbk("晴天(新).mp3"));  // as the second line says
     press_download_for(server);
     EXPECT_EQ(box_texts().back(), status_text_of(RunOutcome::Complete));
     EXPECT_TRUE(read_file(folder() / "晴天(新).mp3") == replacement);
@@ -224,7 +221,7 @@ TEST_F(DownloadTabResumeTest, TooLongNameIsSaidToBeTooLong) {
   for (int i = 0; i < 300; ++i) {
     name += "晴";
   }
-  ui.set_text(kName, gbk(name + ".mp3"));
+  ui.set_text(main_window::ref::NAME_BOX, gbk(name + ".mp3"));
   FaultServer server(sound);
   press_download_for(server);
   EXPECT_EQ(box_texts(), std::vector<Text>{status_text_of(RunOutcome::NameTooLong)});

@@ -28,12 +28,6 @@ using sonivo::testing::TempFolder;
 
 constexpr int64_t CONTENT_SIZE = 50000;
 
-const ControlRef kFolder{main_window::WINDOW, main_window::FOLDER_BOX};
-const ControlRef kName{main_window::WINDOW, main_window::NAME_BOX};
-const ControlRef kCancel{main_window::WINDOW, main_window::CANCEL_BUTTON};
-const ControlRef kBar{main_window::WINDOW, main_window::PROGRESS_BAR};
-const ControlRef kLabel{main_window::WINDOW, main_window::PROGRESS_LABEL};
-
 std::string read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
@@ -45,9 +39,9 @@ class DownloadTabTest : public ::testing::Test {
     ::setenv("SONIVO_DRIVE_D", drive_d.str().c_str(), 1);
     resolved_sound() = ResolvedSound{};
     create_shared_downloader();
-    ui.set_disabled(kCancel, true);
-    ui.set_text(kFolder, Text("D:\\Tavex\\"));
-    ui.set_text(kName, gbk("夜曲.mp3"));
+    ui.set_disabled(main_window::ref::CANCEL_BUTTON, true);
+    ui.set_text(main_window::ref::FOLDER_BOX, Text("D:\\Tavex\\"));
+    ui.set_text(main_window::ref::NAME_BOX, gbk("夜曲.mp3"));
     ui.calls.clear();
   }
   void TearDown() override {
@@ -77,7 +71,7 @@ TEST_F(DownloadTabTest, ProgressTextHasItsFourLines) {
 
 TEST_F(DownloadTabTest, WithoutResolveShowsNoticeButCreatesFolder) {
   start_download();
-  EXPECT_FALSE(ui.disabled(kCancel));
+  EXPECT_FALSE(ui.disabled(main_window::ref::CANCEL_BUTTON));
   EXPECT_EQ(ui.calls.front(), "set_disabled MainWindow/取消 false");
   ASSERT_EQ(ui.message_boxes.size(), 1u);
   EXPECT_EQ(ui.message_boxes[0].text, gbk("下载地址不正确，请检查地址是否已经解析！"));
@@ -96,8 +90,8 @@ TEST_F(DownloadTabTest, DownloadsThenResumesWithOne416) {
   EXPECT_EQ(box_texts(), std::vector<Text>{gbk("下载完毕")});
   EXPECT_FALSE(std::filesystem::exists(record()));      // nothing left to clean up
   EXPECT_FALSE(ui.message_boxes[0].title.has_value());  // the default title
-  EXPECT_EQ(ui.position(kBar), 100);
-  const std::string label = utf8_of(ui.text(kLabel));
+  EXPECT_EQ(ui.position(main_window::ref::PROGRESS_BAR), 100);
+  const std::string label = utf8_of(ui.text(main_window::ref::PROGRESS_LABEL));
   EXPECT_EQ(
       label.rfind("D:\\Tavex\\夜曲.mp3\r\n文件尺寸：50000Bit\r\n下载进度：100%\r\n下载速度：", 0),
       0u)
@@ -170,14 +164,14 @@ TEST_F(DownloadTabTest, ServerIgnoringRangesLeavesFileUnchanged) {
 TEST_F(DownloadTabTest, EmptyNameAndFolderWithoutBackslash) {
   FaultServer server(CONTENT_SIZE);
   resolved_sound().audio_link = Text(server.url());
-  ui.set_text(kName, Text());
+  ui.set_text(main_window::ref::NAME_BOX, Text());
   start_download();
   EXPECT_EQ(box_texts(), std::vector<Text>{gbk("本地文件无法打开")});
   EXPECT_TRUE(server.range_log().empty());
 
   // "D:\Music" + "song.mp3": the folder is created, the file lands next to it.
-  ui.set_text(kFolder, Text("D:\\Music"));
-  ui.set_text(kName, Text("song.mp3"));
+  ui.set_text(main_window::ref::FOLDER_BOX, Text("D:\\Music"));
+  ui.set_text(main_window::ref::NAME_BOX, Text("song.mp3"));
   start_download();
   EXPECT_TRUE(std::filesystem::is_directory(drive_d.path() / "Music"));
   EXPECT_EQ(read_file(drive_d.path() / "Musicsong.mp3"), FaultServer::pattern(0, CONTENT_SIZE));
@@ -211,7 +205,7 @@ TEST_F(DownloadTabTest, LongTitleIsProposedAsANameThatCanBeWritten) {
     title += "长";
   }
   const Text name = proposed_file_name(gbk(title));
-  ui.set_text(kName, name);
+  ui.set_text(main_window::ref::NAME_BOX, name);
   start_download();
 
   EXPECT_EQ(box_texts(), std::vector<Text>{gbk("下载完毕")});

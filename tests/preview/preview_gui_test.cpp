@@ -166,7 +166,7 @@ TEST_F(PreviewGui, ListenWindowOpensCentredWithTheNameAndTheEncodedPlayerAddress
       return;
     }
     QWidget* listen = find_window(listen_window::WINDOW);
-    caption = window_services().text({listen_window::WINDOW, ""});
+    caption = window_services().text(listen_window::ref::WINDOW);
     geometry = QRect(listen->pos(), listen->size());
     main_disabled = !main_->isEnabled();
     auto* browser =

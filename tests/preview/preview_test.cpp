@@ -110,9 +110,9 @@ class PreviewTest : public ::testing::Test {
     resolved_sound() = ResolvedSound{};
     ::setenv("SONIVO_PLAYER_HOST", "player.test.example", 1);
     ::setenv("SONIVO_SITE_LABEL", "label.example", 1);
-    ui.bind({listen_window::WINDOW, ""}, Event::Created,
+    ui.bind(listen_window::ref::WINDOW, Event::Created,
             [](const EventArgs&) { listen_window_created(); });
-    ui.bind({cover_window::WINDOW, ""}, Event::Created,
+    ui.bind(cover_window::ref::WINDOW, Event::Created,
             [](const EventArgs&) { cover_window_created(); });
   }
   void TearDown() override {
@@ -142,8 +142,8 @@ TEST_F(PreviewTest, ListenWindowCaptionAndEncodedPlayerAddress) {
   open_listen_window();
   ASSERT_EQ(ui.loaded_windows, std::vector<std::string>{listen_window::WINDOW});
   EXPECT_EQ(ui.calls.front(), "load_window ListenWindow modal");
-  EXPECT_EQ(ui.text({listen_window::WINDOW, ""}), gbk("正在试听：夜曲 - label.example"));
-  EXPECT_EQ(ui.text({listen_window::WINDOW, listen_window::PLAYER_BROWSER}).str(),
+  EXPECT_EQ(ui.text(listen_window::ref::WINDOW), gbk("正在试听：夜曲 - label.example"));
+  EXPECT_EQ(ui.text(listen_window::ref::PLAYER_BROWSER).str(),
             "http://player.test.example/plus/player.swf?url="
             "http%3A%2F%2Fa.example%2Fs%201.mp3%3Fx%3D1%26y%3D2%23t");
 }
@@ -161,7 +161,7 @@ TEST_F(PreviewTest, PlayerIsHandedTheAddressThePageMeans) {
 TEST_F(PreviewTest, ListenWindowOpensWithoutName) {
   resolved_sound().audio_link = Text("http://a.example/a.mp3");
   open_listen_window();
-  EXPECT_EQ(ui.text({listen_window::WINDOW, ""}), gbk("正在试听： - label.example"));
+  EXPECT_EQ(ui.text(listen_window::ref::WINDOW), gbk("正在试听： - label.example"));
   EXPECT_TRUE(ui.message_boxes.empty());
 }
 
@@ -176,8 +176,7 @@ TEST_F(PreviewTest, CoverIsDownloadedAndSavedByteForByte) {
   resolved_sound().cover_url = server.url("/cover.png");
   open_cover_window();
   ASSERT_EQ(ui.loaded_windows, std::vector<std::string>{cover_window::WINDOW});
-  EXPECT_EQ(ui.picture({cover_window::WINDOW, cover_window::PICTURE}).data(),
-            CoverServer::kPicture);
+  EXPECT_EQ(ui.picture(cover_window::ref::PICTURE).data(), CoverServer::kPicture);
 
   const httplib::Request request = server.last_request();
   EXPECT_EQ(request.version, "HTTP/1.0");
@@ -206,8 +205,7 @@ TEST_F(PreviewTest, CoverAddressIsReadAsThePageMeansIt) {
   const Text as_written = server.url("/cover.png?sig=ab12&amp;t=9&#x26;n=&#27468;");
   resolved_sound().cover_url = as_written;
   open_cover_window();
-  EXPECT_EQ(ui.picture({cover_window::WINDOW, cover_window::PICTURE}).data(),
-            CoverServer::kPicture);
+  EXPECT_EQ(ui.picture(cover_window::ref::PICTURE).data(), CoverServer::kPicture);
   const httplib::Request request = server.last_request();
   EXPECT_EQ(request.get_param_value("sig"), "ab12");
   EXPECT_EQ(request.get_param_value("t"), "9");
@@ -233,15 +231,14 @@ TEST_F(PreviewTest, ErrorPageIsKeptAndUnreachableCoverSavesEmptyFile) {
   TempFolder folder;
   resolved_sound().cover_url = server.url("/missing.png");
   open_cover_window();
-  EXPECT_EQ(ui.picture({cover_window::WINDOW, cover_window::PICTURE}).data(),
-            "<html>not here</html>");
+  EXPECT_EQ(ui.picture(cover_window::ref::PICTURE).data(), "<html>not here</html>");
 
   // A closed loopback port: the window still opens, with an empty picture.
   resolved_sound().cover_url =
       Text("http://127.0.0.1:" + std::to_string(closed_loopback_port()) + "/c.png");
   open_cover_window();
   EXPECT_EQ(ui.loaded_windows.size(), 2u);
-  EXPECT_TRUE(ui.picture({cover_window::WINDOW, cover_window::PICTURE}).empty());
+  EXPECT_TRUE(ui.picture(cover_window::ref::PICTURE).empty());
   const auto target = folder.path() / "empty.jpg";
   ui.next_file_dialog_answers.push_back(FileDialogAnswer{true, Text(target.string())});
   save_cover_picture({});

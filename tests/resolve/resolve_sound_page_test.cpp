@@ -22,10 +22,6 @@ using testing::closed_loopback_port;
 using testing::PageServer;
 using testing::RecordingWindowServices;
 
-const ControlRef NAME_BOX{main_window::WINDOW, main_window::NAME_BOX};
-const ControlRef ADDRESS_BOX{main_window::WINDOW, main_window::ADDRESS_BOX};
-const ControlRef INFO_BOX{main_window::WINDOW, main_window::INFO_BOX};
-
 std::string read_fixture(const std::string& name) {
   std::ifstream in(std::string(SONIVO_TEST_DATA) + "/" + name, std::ios::binary);
   std::ostringstream bytes;
@@ -67,7 +63,7 @@ class ResolveSoundPageTest : public ::testing::Test {
   void TearDown() override { resolved_sound() = ResolvedSound(); }
 
   void resolve(const Text& address) {
-    windows.set_text(ADDRESS_BOX, address);
+    windows.set_text(main_window::ref::ADDRESS_BOX, address);
     windows.calls.clear();
     windows.appends.clear();
     resolve_sound_page();
@@ -99,8 +95,8 @@ TEST_F(ResolveSoundPageTest, FixturePageGivesTheReportFieldsAndName) {
   expect_fixture_fields();
   // The report written out byte for byte, independent of the helper above.
   const Text expected = testing::sound_page_report();
-  EXPECT_EQ(windows.text(INFO_BOX), expected);
-  EXPECT_EQ(windows.text(NAME_BOX), testing::sound_page_file_name());
+  EXPECT_EQ(windows.text(main_window::ref::INFO_BOX), expected);
+  EXPECT_EQ(windows.text(main_window::ref::NAME_BOX), testing::sound_page_file_name());
 
   // Clear the name first, then six separate appends to the info box, then the name.
   const std::string rule(73, '=');
@@ -123,24 +119,24 @@ TEST_F(ResolveSoundPageTest, FixturePageGivesTheReportFieldsAndName) {
 TEST_F(ResolveSoundPageTest, SecondPressAppendsAnIdenticalReport) {
   server.serve("/sound/8842", read_fixture("sound_page.html"));
   resolve(server.url("/sound/8842"));
-  const Text first = windows.text(INFO_BOX);
+  const Text first = windows.text(main_window::ref::INFO_BOX);
   resolve(server.url("/sound/8842"));
 
-  EXPECT_EQ(windows.text(INFO_BOX), first + first);
-  EXPECT_EQ(windows.text(NAME_BOX), testing::sound_page_file_name());
+  EXPECT_EQ(windows.text(main_window::ref::INFO_BOX), first + first);
+  EXPECT_EQ(windows.text(main_window::ref::NAME_BOX), testing::sound_page_file_name());
   expect_fixture_fields();
 }
 
 TEST_F(ResolveSoundPageTest, FailedFetchLosesTheEarlierValues) {
   server.serve("/sound/8842", read_fixture("sound_page.html"));
   resolve(server.url("/sound/8842"));
-  const Text first = windows.text(INFO_BOX);
+  const Text first = windows.text(main_window::ref::INFO_BOX);
   resolve(Text("http://127.0.0.1:" + std::to_string(closed_loopback_port()) + "/sound/8842"));
 
   EXPECT_EQ(resolved_sound().page_text, Text());
   expect_empty_fields("after a refused connection");
-  EXPECT_EQ(windows.text(INFO_BOX), first + empty_report());
-  EXPECT_EQ(windows.text(NAME_BOX), Text(".mp3"));
+  EXPECT_EQ(windows.text(main_window::ref::INFO_BOX), first + empty_report());
+  EXPECT_EQ(windows.text(main_window::ref::NAME_BOX), Text(".mp3"));
 }
 
 TEST_F(ResolveSoundPageTest, PagesWithoutValuesGiveAnEmptyReport) {
@@ -164,14 +160,14 @@ TEST_F(ResolveSoundPageTest, PagesWithoutValuesGiveAnEmptyReport) {
   };
   for (const BadPage& page : pages) {
     resolved_sound().sound_name = Text("stale");
-    windows.set_text(INFO_BOX, Text());
+    windows.set_text(main_window::ref::INFO_BOX, Text());
     resolve(page.address);
     expect_empty_fields(page.what);
     if (page.page_text) {
       EXPECT_EQ(resolved_sound().page_text, *page.page_text) << page.what;
     }
-    EXPECT_EQ(windows.text(INFO_BOX), empty_report()) << page.what;
-    EXPECT_EQ(windows.text(NAME_BOX), Text(".mp3")) << page.what;
+    EXPECT_EQ(windows.text(main_window::ref::INFO_BOX), empty_report()) << page.what;
+    EXPECT_EQ(windows.text(main_window::ref::NAME_BOX), Text(".mp3")) << page.what;
     EXPECT_EQ(windows.appends.size(), 7u) << page.what;
   }
 }
@@ -186,7 +182,8 @@ TEST_F(ResolveSoundPageTest, PageOfAnotherLayoutFillsOnlyTheFieldsItHolds) {
   EXPECT_EQ(sound.sound_name, Text());
   EXPECT_EQ(sound.audio_link, Text());
   EXPECT_EQ(sound.cover_url, Text());
-  EXPECT_EQ(windows.text(INFO_BOX), report(Text(), Text("03:30"), Text(), Text()));
+  EXPECT_EQ(windows.text(main_window::ref::INFO_BOX),
+            report(Text(), Text("03:30"), Text(), Text()));
 }
 
 // The fixture in GBK, still labelled UTF-8 by its header and its meta tag: its bytes are
@@ -198,8 +195,8 @@ TEST_F(ResolveSoundPageTest, GbkPageResolvesToItsNameAndReport) {
   resolve(server.url("/gbk"));
 
   expect_fixture_fields();
-  EXPECT_EQ(windows.text(INFO_BOX), testing::sound_page_report());
-  EXPECT_EQ(windows.text(NAME_BOX), testing::sound_page_file_name());
+  EXPECT_EQ(windows.text(main_window::ref::INFO_BOX), testing::sound_page_report());
+  EXPECT_EQ(windows.text(main_window::ref::NAME_BOX), testing::sound_page_file_name());
   EXPECT_EQ(windows.appends.size(), 7u);
 }
 
@@ -252,7 +249,7 @@ TEST_F(ResolveSoundPageTest, FiftyMegabytePageFinishes) {
   EXPECT_EQ(sound.duration, gbk(FIXTURE_DURATION));
   EXPECT_EQ(sound.cover_url, gbk(FIXTURE_COVER));
   EXPECT_EQ(sound.audio_link, gbk(FIXTURE_AUDIO));
-  EXPECT_EQ(windows.text(NAME_BOX), testing::sound_page_file_name());
+  EXPECT_EQ(windows.text(main_window::ref::NAME_BOX), testing::sound_page_file_name());
 }
 
 TEST_F(ResolveSoundPageTest, HostileTitleGivesAPlainFileName) {
@@ -267,14 +264,14 @@ TEST_F(ResolveSoundPageTest, HostileTitleGivesAPlainFileName) {
   };
   for (const Hostile& hostile : titles) {
     server.serve("/hostile", page_titled(hostile.title));
-    windows.set_text(INFO_BOX, Text());
+    windows.set_text(main_window::ref::INFO_BOX, Text());
     resolve(server.url("/hostile"));
     EXPECT_EQ(resolved_sound().sound_name, gbk(hostile.title)) << hostile.title;
-    EXPECT_EQ(windows.text(INFO_BOX),
+    EXPECT_EQ(windows.text(main_window::ref::INFO_BOX),
               report(gbk(hostile.title), Text("01:00"), Text("http://a.example/c.jpg"),
                      Text("http://a.example/s.mp3")))
         << hostile.title;
-    EXPECT_EQ(windows.text(NAME_BOX), hostile.proposed) << hostile.title;
+    EXPECT_EQ(windows.text(main_window::ref::NAME_BOX), hostile.proposed) << hostile.title;
   }
 }
 
@@ -284,12 +281,12 @@ TEST_F(ResolveSoundPageTest, TextTypedDuringTheFetchStaysInFront) {
   windows.on_pump = [&] {
     if (!typed) {
       typed = true;
-      windows.append_text(NAME_BOX, gbk("我的"));
+      windows.append_text(main_window::ref::NAME_BOX, gbk("我的"));
     }
   };
   resolve(server.url("/sound/8842"));
   EXPECT_TRUE(typed);
-  EXPECT_EQ(windows.text(NAME_BOX), gbk("我的夜空中最亮的星（钢琴版）.mp3"));
+  EXPECT_EQ(windows.text(main_window::ref::NAME_BOX), gbk("我的夜空中最亮的星（钢琴版）.mp3"));
 }
 
 TEST_F(ResolveSoundPageTest, SecondResolveDuringASlowFetchRunsInsideTheFirst) {
@@ -302,7 +299,7 @@ TEST_F(ResolveSoundPageTest, SecondResolveDuringASlowFetchRunsInsideTheFirst) {
   windows.on_pump = [&] {
     if (nested++ == 0) {
       requests_before_nested = server.requests();
-      windows.set_text(ADDRESS_BOX, server.url("/fast"));
+      windows.set_text(main_window::ref::ADDRESS_BOX, server.url("/fast"));
       resolve_sound_page();
       server.release();
     }
@@ -312,11 +309,12 @@ TEST_F(ResolveSoundPageTest, SecondResolveDuringASlowFetchRunsInsideTheFirst) {
   ASSERT_GE(nested, 1);
   EXPECT_EQ(requests_before_nested, 1);  // the first page was already on its way
   EXPECT_EQ(
-      windows.text(INFO_BOX),
+      windows.text(main_window::ref::INFO_BOX),
       report(gbk("第二首"), Text("01:00"), Text("http://a.example/c.jpg"),
              Text("http://a.example/s.mp3")) +
           report(gbk(FIXTURE_NAME), gbk(FIXTURE_DURATION), gbk(FIXTURE_COVER), gbk(FIXTURE_AUDIO)));
-  EXPECT_EQ(windows.text(NAME_BOX), gbk("第二首.mp3夜空中最亮的星（钢琴版）.mp3"));
+  EXPECT_EQ(windows.text(main_window::ref::NAME_BOX),
+            gbk("第二首.mp3夜空中最亮的星（钢琴版）.mp3"));
   expect_fixture_fields();
   EXPECT_EQ(server.requests(), 2);
 }

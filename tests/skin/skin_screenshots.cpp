@@ -112,8 +112,8 @@ void open_previews() {
 // The movie is running once its sound plays (Ruffle's start takes seconds on a busy
 // machine); a minute at most.
 void save_once_the_movie_plays(int tries_left = 240) {
-  auto* box = qobject_cast<sonivo::app::BrowserBox*>(sonivo::app::qt_window_services().widget(
-      {listen_window::WINDOW, listen_window::PLAYER_BROWSER}));
+  auto* box = qobject_cast<sonivo::app::BrowserBox*>(
+      sonivo::app::qt_window_services().widget(listen_window::ref::PLAYER_BROWSER));
   if (box && !box->page()->recentlyAudible() && tries_left > 0) {
     QTimer::singleShot(250, [tries_left] { save_once_the_movie_plays(tries_left - 1); });
     return;
