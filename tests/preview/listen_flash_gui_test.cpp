@@ -362,7 +362,7 @@ TEST_F(ListenFlashGui, AMoviePostsOnlyWhereItIsGranted) {
   a.answer("/report", {"ok"});
   play_movie(a,
              testing::reporting_movie(b.url("/post"), a.url("/report"), testing::LoadMethod::Post),
-             [&] { return refused_by("no-grant-to-send"); });
+             [&] { return !reports(a).empty(); });
   EXPECT_TRUE(refused_by("no-grant-to-send")) << ::testing::PrintToString(refusals);
   EXPECT_EQ(b.count("POST", "/post"), 0);
   EXPECT_EQ(b.count("GET", "/crossdomain.xml"), 1);
