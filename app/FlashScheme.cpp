@@ -16,6 +16,7 @@
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
 #include <map>
+#include <utility>
 
 #include "app/MovieRequests.h"
 #include "app/RuntimeFiles.h"
@@ -293,9 +294,9 @@ QString flash_unavailable_html() {
       .arg(QString::fromUtf8("无法播放 Flash 内容"));
 }
 
-void set_movie_request_observer_for_tests(
+std::function<void(const QString&, const QString&)> set_movie_request_observer_for_tests(
     std::function<void(const QString&, const QString&)> observer) {
-  request_observer() = std::move(observer);
+  return std::exchange(request_observer(), std::move(observer));
 }
 
 }  // namespace sonivo::app

@@ -55,7 +55,8 @@ QString flash_unavailable_html();
 // for (for the relay, the movie's address) and the rule that refused it, empty when it
 // was not refused ("not-from-hosting-page", "no-session" or a name of
 // sandbox::refusal_name()).
-void set_movie_request_observer_for_tests(
+// Gives back the observer it replaced.
+std::function<void(const QString&, const QString&)> set_movie_request_observer_for_tests(
     std::function<void(const QString& address, const QString& refusal)> observer);
 
 }  // namespace sonivo::app

@@ -1,5 +1,7 @@
 #include "app/RuntimeFiles.h"
 
+#include <utility>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -29,8 +31,8 @@ QString runtime_path(const QString& relative) {
   return {};
 }
 
-void set_runtime_root_for_tests(const QString& folder) {
-  test_root() = folder;
+QString set_runtime_root_for_tests(const QString& folder) {
+  return std::exchange(test_root(), folder);
 }
 
 }  // namespace sonivo::app

@@ -15,6 +15,6 @@ QString runtime_path(const QString& relative);
 
 // Tests whose executable lies elsewhere than the program's point the look-up at a folder
 // of their own; an empty text restores the executable's folder.
-void set_runtime_root_for_tests(const QString& folder);
+QString set_runtime_root_for_tests(const QString& folder);
 
 }  // namespace sonivo::app

@@ -1,5 +1,7 @@
 #include "app/SharedState.h"
 
+#include <utility>
+
 #include "core/ResolvedSound.h"
 #include "download/SharedDownloader.h"
 #include "notice/WindowList.h"
@@ -26,8 +28,8 @@ void release_text(Text& text, const char* name) {
 
 }  // namespace
 
-void set_release_trace(std::vector<std::string>* trace) {
-  release_trace = trace;
+std::vector<std::string>* set_release_trace(std::vector<std::string>* trace) {
+  return std::exchange(release_trace, trace);
 }
 
 void create_shared_state() {

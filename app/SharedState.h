@@ -17,6 +17,6 @@ void create_shared_state();
 void release_shared_state();
 
 // When set, release_shared_state appends the name of each thing it releases, in order.
-void set_release_trace(std::vector<std::string>* trace);
+std::vector<std::string>* set_release_trace(std::vector<std::string>* trace);
 
 }  // namespace sonivo

@@ -1,5 +1,7 @@
 #include "app/ToolkitSeams.h"
 
+#include <utility>
+
 #include <QDesktopServices>
 #include <QUrl>
 
@@ -26,17 +28,17 @@ WindowShownObserver& window_shown_observer() {
 }
 }  // namespace
 
-void set_message_box_presenter(MessageBoxPresenter presenter) {
-  message_box_presenter() = std::move(presenter);
+MessageBoxPresenter set_message_box_presenter(MessageBoxPresenter presenter) {
+  return std::exchange(message_box_presenter(), std::move(presenter));
 }
-void set_url_opener(UrlOpener opener) {
-  url_opener() = std::move(opener);
+UrlOpener set_url_opener(UrlOpener opener) {
+  return std::exchange(url_opener(), std::move(opener));
 }
-void set_file_dialog_presenter(FileDialogPresenter presenter) {
-  file_dialog_presenter() = std::move(presenter);
+FileDialogPresenter set_file_dialog_presenter(FileDialogPresenter presenter) {
+  return std::exchange(file_dialog_presenter(), std::move(presenter));
 }
-void set_window_shown_observer(WindowShownObserver observer) {
-  window_shown_observer() = std::move(observer);
+WindowShownObserver set_window_shown_observer(WindowShownObserver observer) {
+  return std::exchange(window_shown_observer(), std::move(observer));
 }
 
 int present_message_box(const MessageBoxRequest& request) {

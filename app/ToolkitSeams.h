@@ -2,7 +2,8 @@
 // The three places where the window services hand over to the platform's own user
 // interface: the message box, the shell's open of an address and the file dialog. Each
 // has the real Qt implementation as default; a test installs its own to answer and
-// record (tests/support/gui does). Installing an empty function restores the default.
+// record (tests/support/gui does). Installing an empty function restores the default;
+// each setter gives back what it replaced, so a test's guard can put it back.
 
 #include <functional>
 
@@ -19,10 +20,10 @@ struct MessageBoxRequest {
 };
 // Returns BUTTON_*.
 using MessageBoxPresenter = std::function<int(const MessageBoxRequest&)>;
-void set_message_box_presenter(MessageBoxPresenter presenter);
+MessageBoxPresenter set_message_box_presenter(MessageBoxPresenter presenter);
 
 using UrlOpener = std::function<void(const Text& url)>;
-void set_url_opener(UrlOpener opener);
+UrlOpener set_url_opener(UrlOpener opener);
 
 // What a file-dialog control describes, as the dialog receives it.
 struct FileDialogSettings {
@@ -40,12 +41,12 @@ struct FileDialogResult {
   Text file_name;  // the chosen path when confirmed
 };
 using FileDialogPresenter = std::function<FileDialogResult(const FileDialogSettings&)>;
-void set_file_dialog_presenter(FileDialogPresenter presenter);
+FileDialogPresenter set_file_dialog_presenter(FileDialogPresenter presenter);
 
 // Called once a window loaded by the window services is shown (before a modal window's
 // wait begins), with the window's name.
 using WindowShownObserver = std::function<void(const std::string& window)>;
-void set_window_shown_observer(WindowShownObserver observer);
+WindowShownObserver set_window_shown_observer(WindowShownObserver observer);
 
 // The defaults.
 int show_message_box(const MessageBoxRequest& request);

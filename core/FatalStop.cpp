@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "core/WindowServices.h"
 #include "text/Gbk.h"
@@ -25,14 +26,14 @@ std::function<void()>& installed_forgetter() {
 
 }  // namespace
 
-void set_fatal_stop_box(FatalStopBox box) {
-  installed_box() = std::move(box);
+FatalStopBox set_fatal_stop_box(FatalStopBox box) {
+  return std::exchange(installed_box(), std::move(box));
 }
-void set_toolkit_cleanup(std::function<void()> cleanup) {
-  installed_cleanup() = std::move(cleanup);
+std::function<void()> set_toolkit_cleanup(std::function<void()> cleanup) {
+  return std::exchange(installed_cleanup(), std::move(cleanup));
 }
-void set_exit_hook_forgetter(std::function<void()> forget) {
-  installed_forgetter() = std::move(forget);
+std::function<void()> set_exit_hook_forgetter(std::function<void()> forget) {
+  return std::exchange(installed_forgetter(), std::move(forget));
 }
 
 Text fatal_stop_text(const Text& message, std::optional<int> code) {

@@ -16,13 +16,13 @@ namespace sonivo {
 
 // Shows the box and returns when it has been dismissed.
 using FatalStopBox = std::function<void(const Text& text, const Text& title, int flags)>;
-void set_fatal_stop_box(FatalStopBox box);
+FatalStopBox set_fatal_stop_box(FatalStopBox box);
 
 // The toolkit's clean-up (libraries it bound, its hidden windows), run before the exit.
-void set_toolkit_cleanup(std::function<void()> cleanup);
+std::function<void()> set_toolkit_cleanup(std::function<void()> cleanup);
 
 // Called by a fatal stop before the clean-up: the toolkit forgets its exit hook there.
-void set_exit_hook_forgetter(std::function<void()> forget);
+std::function<void()> set_exit_hook_forgetter(std::function<void()> forget);
 
 // "运行时出错!\r\n\r\n", then "错误代码：<code>\r\n\r\n" when a code is given, then
 // "错误信息：<message>\r\n" when a message is given.

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <utility>
 
 namespace sonivo {
 namespace {
@@ -16,8 +17,8 @@ WindowServices& window_services() {
   return *installed;
 }
 
-void install_window_services(WindowServices* services) {
-  installed = services;
+WindowServices* install_window_services(WindowServices* services) {
+  return std::exchange(installed, services);
 }
 
 }  // namespace sonivo

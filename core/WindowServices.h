@@ -98,6 +98,6 @@ class WindowServices {
 
 // The one seam through which handlers reach the window services.
 WindowServices& window_services();
-void install_window_services(WindowServices* services);
+WindowServices* install_window_services(WindowServices* services);
 
 }  // namespace sonivo

@@ -1,5 +1,7 @@
 #include "app/controls/BrowserBox.h"
 
+#include <utility>
+
 #include <QCoreApplication>
 #include <QPointer>
 #include <QUrl>
@@ -72,8 +74,9 @@ BrowserBox::~BrowserBox() {
   end_flash_hosting();
 }
 
-void BrowserBox::set_console_observer_for_tests(std::function<void(const QString&)> observer) {
-  console_observer() = std::move(observer);
+std::function<void(const QString&)> BrowserBox::set_console_observer_for_tests(
+    std::function<void(const QString&)> observer) {
+  return std::exchange(console_observer(), std::move(observer));
 }
 
 void BrowserBox::renew_page() {

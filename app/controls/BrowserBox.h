@@ -57,8 +57,10 @@ class BrowserBox : public QWebEngineView {
   // The session of the movie the box is showing, or an empty text.
   QString flash_session() const { return flash_session_; }
 
-  // Tests read the console of silent pages (which drop it otherwise).
-  static void set_console_observer_for_tests(std::function<void(const QString&)> observer);
+  // Tests read the console of silent pages (which drop it otherwise); gives back the
+  // observer it replaced.
+  static std::function<void(const QString&)> set_console_observer_for_tests(
+      std::function<void(const QString&)> observer);
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -1,6 +1,7 @@
 #include "platform/clock/Clock.h"
 
 #include <chrono>
+#include <utility>
 
 namespace sonivo::clock {
 namespace {
@@ -20,8 +21,8 @@ uint32_t tick_count() {
   return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
 }
 
-void set_tick_source(std::function<uint32_t()> replacement) {
-  source() = std::move(replacement);
+std::function<uint32_t()> set_tick_source(std::function<uint32_t()> replacement) {
+  return std::exchange(source(), std::move(replacement));
 }
 
 }  // namespace sonivo::clock

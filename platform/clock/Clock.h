@@ -10,6 +10,6 @@ namespace sonivo::clock {
 uint32_t tick_count();
 
 // An empty function restores the steady clock.
-void set_tick_source(std::function<uint32_t()> source);
+std::function<uint32_t()> set_tick_source(std::function<uint32_t()> source);
 
 }  // namespace sonivo::clock

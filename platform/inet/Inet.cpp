@@ -1,5 +1,7 @@
 #include "platform/inet/Inet.h"
 
+#include <utility>
+
 #include "platform/inet/CurlInet.h"
 
 namespace sonivo {
@@ -17,8 +19,8 @@ Inet& inet() {
   return default_layer;
 }
 
-void install_inet(Inet* layer) {
-  installed_layer = layer;
+Inet* install_inet(Inet* layer) {
+  return std::exchange(installed_layer, layer);
 }
 
 }  // namespace sonivo

@@ -82,6 +82,6 @@ class Inet {
 // The layer in use: the libcurl one unless a test installed another.
 Inet& inet();
 // Installs a layer (nullptr: back to the default); the caller keeps ownership.
-void install_inet(Inet* layer);
+Inet* install_inet(Inet* layer);
 
 }  // namespace sonivo

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "platform/files/Files.h"
 #include "text/Gbk.h"
@@ -66,8 +67,8 @@ fs::path program_folder() {
   return error ? fs::current_path(error) : executable.parent_path();
 }
 
-void set_program_folder(const fs::path& folder) {
-  program_folder_override() = folder;
+fs::path set_program_folder(const fs::path& folder) {
+  return std::exchange(program_folder_override(), folder);
 }
 
 std::vector<fs::path> search_folders() {

@@ -40,7 +40,7 @@ void free_library(LibraryHandle library);
 // The folder of the running executable (/proc/self/exe), unless replaced.
 std::filesystem::path program_folder();
 // Tests put "the program's folder" elsewhere; an empty path restores the real one.
-void set_program_folder(const std::filesystem::path& folder);
+std::filesystem::path set_program_folder(const std::filesystem::path& folder);
 
 // The folders a plain name is looked for in, in order.
 std::vector<std::filesystem::path> search_folders();

@@ -18,7 +18,9 @@ ComponentRegistry& ComponentRegistry::instance() {
 }
 
 ComponentRegistry::ComponentRegistry() {
-  restore_defaults();
+  factories_[key_of(Text(SERVER_XML_HTTP_PROG_ID))] = [] {
+    return std::make_shared<CurlServerXmlHttp>();
+  };
 }
 
 ComponentRef ComponentRegistry::create(const Text& prog_id) const {
@@ -32,16 +34,9 @@ ComponentRef ComponentRegistry::create(const Text& prog_id) const {
   return found->second();
 }
 
-void ComponentRegistry::register_factory(const Text& prog_id, Factory factory) {
-  factories_[key_of(prog_id)] = std::move(factory);
-}
-
-void ComponentRegistry::restore_defaults() {
-  refusing_ = false;
-  factories_.clear();
-  factories_[key_of(Text(SERVER_XML_HTTP_PROG_ID))] = [] {
-    return std::make_shared<CurlServerXmlHttp>();
-  };
+ComponentRegistry::Factory ComponentRegistry::register_factory(const Text& prog_id,
+                                                               Factory factory) {
+  return std::exchange(factories_[key_of(prog_id)], std::move(factory));
 }
 
 }  // namespace sonivo::xmlhttp

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "platform/xmlhttp/ServerXmlHttp.h"
 
@@ -22,10 +23,10 @@ class ComponentRegistry {
   ComponentRef create(const Text& prog_id) const;
 
   // Test seams: a refusing registry creates nothing, as on a system where the component
-  // is not registered; a factory may stand in for a ProgID; restore_defaults undoes both.
-  void set_refusing(bool refusing) { refusing_ = refusing; }
-  void register_factory(const Text& prog_id, Factory factory);
-  void restore_defaults();
+  // is not registered; a factory may stand in for a ProgID (an empty one: none). Each
+  // gives back what it replaced, so a test's guard can put it back.
+  bool set_refusing(bool refusing) { return std::exchange(refusing_, refusing); }
+  Factory register_factory(const Text& prog_id, Factory factory);
 
  private:
   ComponentRegistry();

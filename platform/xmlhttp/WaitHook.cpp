@@ -1,5 +1,7 @@
 #include "platform/xmlhttp/WaitHook.h"
 
+#include <utility>
+
 namespace sonivo::xmlhttp {
 namespace {
 
@@ -10,8 +12,8 @@ WaitHook& hook() {
 
 }  // namespace
 
-void set_wait_hook(WaitHook replacement) {
-  hook() = std::move(replacement);
+WaitHook set_wait_hook(WaitHook replacement) {
+  return std::exchange(hook(), std::move(replacement));
 }
 
 int run_wait_hook() {

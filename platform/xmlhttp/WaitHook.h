@@ -15,7 +15,7 @@ namespace sonivo::xmlhttp {
 using WaitHook = std::function<int()>;
 
 // An empty function removes the hook.
-void set_wait_hook(WaitHook hook);
+WaitHook set_wait_hook(WaitHook hook);
 
 // Runs the hook; -1 when there is none.
 int run_wait_hook();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/RuntimeFiles.h"
+#include "tests/support/ScopedSeam.h"
 #include "tests/support/TempFolder.h"
 
 namespace sonivo {
@@ -33,10 +34,7 @@ struct LayoutCase {
   std::string expected;            // relative to the temporary folder, empty: not found
 };
 
-class InstalledLayout : public ::testing::TestWithParam<LayoutCase> {
- protected:
-  void TearDown() override { app::set_runtime_root_for_tests({}); }
-};
+class InstalledLayout : public ::testing::TestWithParam<LayoutCase> {};
 
 TEST_P(InstalledLayout, FindsTheFileWhereTheLayoutPutsIt) {
   const LayoutCase& layout = GetParam();
@@ -45,7 +43,8 @@ TEST_P(InstalledLayout, FindsTheFileWhereTheLayoutPutsIt) {
     make_file(tree.path() / file);
   }
   fs::create_directories(tree.path() / "bin");
-  app::set_runtime_root_for_tests(QString::fromStdString((tree.path() / "bin").string()));
+  const testing::ScopedSetting runtime_root(app::set_runtime_root_for_tests,
+                                            QString::fromStdString((tree.path() / "bin").string()));
 
   const QString found = app::runtime_path(QStringLiteral("ruffle/ruffle.js"));
 
@@ -75,14 +74,14 @@ TEST(InstalledLayout, IgnoresTheWorkingFolder) {
   TempFolder tree;
   make_file(tree.path() / "work/ruffle/ruffle.js");
   fs::create_directories(tree.path() / "bin");
-  app::set_runtime_root_for_tests(QString::fromStdString((tree.path() / "bin").string()));
+  const testing::ScopedSetting runtime_root(app::set_runtime_root_for_tests,
+                                            QString::fromStdString((tree.path() / "bin").string()));
   const QString previous = QDir::currentPath();
   QDir::setCurrent(QString::fromStdString((tree.path() / "work").string()));
 
   const QString found = app::runtime_path(QStringLiteral("ruffle/ruffle.js"));
 
   QDir::setCurrent(previous);
-  app::set_runtime_root_for_tests({});
   EXPECT_TRUE(found.isEmpty()) << found.toStdString();
 }
 

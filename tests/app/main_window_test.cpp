@@ -323,7 +323,7 @@ TEST(MainWindow, TheAboutPageIsRequestedAtStartOnAHiddenPage) {
   const int port = server.bind_to_any_port("127.0.0.1");
   std::thread serving([&] { server.listen_after_bind(); });
   const std::string host = "127.0.0.1:" + std::to_string(port);
-  setenv("SONIVO_MAKER_SITE_HOST", host.c_str(), 1);
+  const testing::ScopedEnvironment maker_site("SONIVO_MAKER_SITE_HOST", host);
 
   ToolkitRecorder recorder;
   start_to_main_window();
@@ -335,7 +335,6 @@ TEST(MainWindow, TheAboutPageIsRequestedAtStartOnAHiddenPage) {
   EXPECT_GE(about_requests.load(), 1);
 
   close_all_windows();
-  setenv("SONIVO_MAKER_SITE_HOST", "127.0.0.1:9", 1);
   server.stop();
   serving.join();
 }

@@ -81,11 +81,12 @@ TEST(SharedState, CreatedEmptyAndReleasedOnceInTheShutdownOrder) {
       window_scratch->push_back({3, 4});
     }
     std::vector<std::string> trace;
-    set_release_trace(&trace);
-    register_release_hook();
-    terminate_toolkit();
-    terminate_toolkit();  // a second termination does not run the hook again
-    set_release_trace(nullptr);
+    {
+      const testing::ScopedSeam tracing(set_release_trace, &trace);
+      register_release_hook();
+      terminate_toolkit();
+      terminate_toolkit();  // a second termination does not run the hook again
+    }
     EXPECT_EQ(trace, c.expected);
     EXPECT_EQ(window_scratch, nullptr);
     EXPECT_EQ(shared_downloader, nullptr);

@@ -36,6 +36,7 @@ namespace sonivo {
 namespace {
 
 using namespace testing::gui;
+using testing::ScopedSeam;
 
 Bytes png_of(int width, int height, QColor colour) {
   QImage image(width, height, QImage::Format_RGB32);
@@ -302,7 +303,7 @@ TEST(FramePacer, WrittenControlsReachTheScreenOnceAFrameAndAllBeforeABox) {
   app::FramePacer& pacer = app::qt_window_services().frame_pacer();
   const uint32_t frame = app::frame_interval_ms(window);
   uint32_t now = 0xFFFFFFF0u;  // the tick count wraps in the middle of the steps
-  clock::set_tick_source([&] { return now; });
+  const ScopedSeam clock_seam(clock::set_tick_source, [&] { return now; });
   const auto shown = [&] {
     const QPoint at = bar->mapTo(window, QPoint(0, 0));
     return window->screen()->grabWindow(window->winId(), at.x(), at.y(), bar->width(),
@@ -385,7 +386,6 @@ TEST(FramePacer, WrittenControlsReachTheScreenOnceAFrameAndAllBeforeABox) {
   EXPECT_EQ(pacer.while_waiting(), -1);
   EXPECT_TRUE(up_to_date());
   EXPECT_EQ(pacer.spacing_ms(), frame);  // that flush took no time
-  clock::set_tick_source({});
 }
 
 // A sound's name from a page goes into the listening window's caption whatever its

@@ -15,7 +15,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -43,6 +45,8 @@ using namespace testing::gui;
 using testing::Fault;
 using testing::FaultServer;
 using testing::PageServer;
+using testing::ScopedEnvironment;
+using testing::ScopedSeam;
 using testing::TempFolder;
 
 // Five ranges of 20480 bytes, the last one short.
@@ -73,14 +77,12 @@ std::string sound_page_for(const std::string& audio_url) {
 class DownloadGuiTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ::setenv("SONIVO_DRIVE_D", drive_d.str().c_str(), 1);
     // A fresh downloader for each test: the first press of 下载 gives it its callbacks.
     release_shared_downloader();
     start_to_main_window();
     pages.serve(SOUND_PAGE, sound_page_for(files.url()));
   }
   void TearDown() override {
-    clock::set_tick_source({});
     close_all_windows();
     release_shared_downloader();
     resolved_sound() = ResolvedSound();
@@ -111,6 +113,9 @@ class DownloadGuiTest : public ::testing::Test {
   Text label() const { return window_services().text(main_window::ref::PROGRESS_LABEL); }
 
   TempFolder drive_d;
+  ScopedEnvironment drive_d_root{"SONIVO_DRIVE_D", drive_d.str()};
+  // A clock of the test's, when one is set; the real one again when the test ends.
+  std::optional<ScopedSeam<std::function<uint32_t()>>> tick_source;
   FaultServer files{CONTENT_SIZE, 200};
   PageServer pages;
   ToolkitRecorder recorder;
@@ -302,7 +307,7 @@ TEST_F(DownloadGuiTest, BarAndLabelReachTheScreenAtMostAFrameLateWhileRunPumpsNo
   ASSERT_GE(frame, 7u);  // so that two steps stay within a frame and three do not
   fake_step = frame / 3 + 1;
   fake_now = clock::tick_count() + 0x40000000u;
-  clock::set_tick_source([] { return fake_now; });
+  tick_source.emplace(clock::set_tick_source, [] { return fake_now; });
   QImage bar_at_box;
   QImage label_at_box;
   recorder.on_message_box = [&](const app::MessageBoxRequest&) {
@@ -388,9 +393,9 @@ TEST_F(DownloadGuiTest, ManyFastRangesEndWithTheLastValuesOnTheScreenWhenTheBoxO
     recorder.message_boxes.clear();
     if (clock_stands_still) {
       fake_now = clock::tick_count() + 0x40000000u;
-      clock::set_tick_source([] { return fake_now; });
+      tick_source.emplace(clock::set_tick_source, [] { return fake_now; });
     } else {
-      clock::set_tick_source({});
+      tick_source.reset();
     }
     QImage bar_at_box;
     QImage label_at_box;

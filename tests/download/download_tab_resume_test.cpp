@@ -59,7 +59,6 @@ std::string range(int64_t first, int64_t count = 20480) {
 class DownloadTabResumeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ::setenv("SONIVO_DRIVE_D", drive_d.str().c_str(), 1);
     resolved_sound() = ResolvedSound{};
     create_shared_downloader();
     ui.set_text(main_window::ref::FOLDER_BOX, Text("D:\\Tavex\\"));
@@ -69,7 +68,6 @@ class DownloadTabResumeTest : public ::testing::Test {
   void TearDown() override {
     release_shared_downloader();
     resolved_sound() = ResolvedSound{};
-    ::unsetenv("SONIVO_DRIVE_D");
   }
   std::filesystem::path folder() const { return drive_d.path() / "Tavex"; }
   std::filesystem::path target() const { return folder() / "晴天.mp3"; }
@@ -87,6 +85,7 @@ class DownloadTabResumeTest : public ::testing::Test {
   }
 
   TempFolder drive_d;
+  testing::ScopedEnvironment drive_d_root{"SONIVO_DRIVE_D", drive_d.str()};
   RecordingWindowServices ui;
   std::string sound = FaultServer::pattern(0, SOUND_SIZE);
 };

@@ -36,7 +36,6 @@ std::string read_file(const std::filesystem::path& path) {
 class DownloadTabTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ::setenv("SONIVO_DRIVE_D", drive_d.str().c_str(), 1);
     resolved_sound() = ResolvedSound{};
     create_shared_downloader();
     ui.set_disabled(main_window::ref::CANCEL_BUTTON, true);
@@ -47,7 +46,6 @@ class DownloadTabTest : public ::testing::Test {
   void TearDown() override {
     release_shared_downloader();
     resolved_sound() = ResolvedSound{};
-    ::unsetenv("SONIVO_DRIVE_D");
   }
   std::filesystem::path target() const { return drive_d.path() / "Tavex" / "夜曲.mp3"; }
   std::filesystem::path record() const { return drive_d.path() / "Tavex" / "夜曲.mp3.sonivo-part"; }
@@ -60,6 +58,7 @@ class DownloadTabTest : public ::testing::Test {
   }
 
   TempFolder drive_d;
+  testing::ScopedEnvironment drive_d_root{"SONIVO_DRIVE_D", drive_d.str()};
   RecordingWindowServices ui;
 };
 

@@ -5,6 +5,7 @@
 #include "download/RangeDownloader.h"
 #include "download/SharedDownloader.h"
 #include "platform/xmlhttp/ComponentRegistry.h"
+#include "tests/support/ScopedComponent.h"
 
 namespace sonivo {
 namespace {
@@ -33,7 +34,6 @@ void expect_as_created(const RangeDownloader& d) {
 
 class RangeDownloaderTest : public ::testing::Test {
  protected:
-  void TearDown() override { xmlhttp::ComponentRegistry::instance().restore_defaults(); }
   RangeDownloader d;
 };
 
@@ -66,7 +66,7 @@ TEST_F(RangeDownloaderTest, InitTwiceKeepsTheFirstCallbacksAndComponent) {
 }
 
 TEST_F(RangeDownloaderTest, InitFailsWhenTheComponentCannotBeCreated) {
-  xmlhttp::ComponentRegistry::instance().set_refusing(true);
+  const auto refusing = testing::refusing_components();
   EXPECT_FALSE(d.init(progress_a, done_a));
   expect_as_created(d);
   d.set_chunk_kb(20);

@@ -9,7 +9,9 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
+#include <optional>
 #include <thread>
 
 #include "download/RangeDownloader.h"
@@ -19,6 +21,7 @@
 #include "platform/xmlhttp/ComponentRegistry.h"
 #include "platform/xmlhttp/CurlServerXmlHttp.h"
 #include "tests/download/FaultServer.h"
+#include "tests/support/ScopedComponent.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TextPrinting.h"
 #include "text/Gbk.h"
@@ -110,10 +113,6 @@ class RangeRunTest : public ::testing::Test {
     recorder = Recorder();
     recorder.downloader = &downloader;
   }
-  void TearDown() override {
-    clock::set_tick_source({});
-    xmlhttp::ComponentRegistry::instance().restore_defaults();
-  }
 
   void start_server(std::string bytes) {
     content = std::move(bytes);
@@ -140,7 +139,7 @@ class RangeRunTest : public ::testing::Test {
     const auto start = std::chrono::steady_clock::now();
     auto state = std::make_shared<State>();
     FaultServer* s = server.get();
-    clock::set_tick_source([start, s, base, state] {
+    tick_source.emplace(clock::set_tick_source, [start, s, base, state] {
       if (s->stalls() > state->accounted) {
         if (state->armed) {
           state->offset += 1000000u;
@@ -172,6 +171,8 @@ class RangeRunTest : public ::testing::Test {
   std::string content;
   std::unique_ptr<FaultServer> server;
   RangeDownloader downloader;
+  // A clock of the test's, when one is set; the real one again when the test ends.
+  std::optional<testing::ScopedSeam<std::function<uint32_t()>>> tick_source;
 };
 
 TEST_F(RangeRunTest, NewDownloadAsksConsecutiveRangesAndIsByteIdentical) {
@@ -551,7 +552,7 @@ TEST_F(RangeRunTest, SpeedIsTheChunkSizeOverTheTimeSinceTheSend) {
     std::filesystem::remove(target);
     start_server(FaultServer::pattern(0, 1000));
     auto first = std::make_shared<bool>(true);
-    clock::set_tick_source([first, c]() -> uint32_t {
+    tick_source.emplace(clock::set_tick_source, [first, c]() -> uint32_t {
       if (*first) {
         *first = false;
         return 0;
@@ -618,9 +619,9 @@ class CancellingComponent : public xmlhttp::CurlServerXmlHttp {
 TEST_F(RangeRunTest, CancelSeenWhileWaitingEndsWithUserCancelled) {
   start_server(FaultServer::pattern(0, CONTENT_SIZE));
   server->set_fault(Fault::Stall);
-  xmlhttp::ComponentRegistry::instance().register_factory(
-      Text(xmlhttp::SERVER_XML_HTTP_PROG_ID),
-      [] { return std::make_shared<CancellingComponent>(); });
+  const auto factory = testing::component_factory(Text(xmlhttp::SERVER_XML_HTTP_PROG_ID), [] {
+    return std::make_shared<CancellingComponent>();
+  });
   configure();
   EXPECT_FALSE(downloader.run());
   EXPECT_EQ(downloader.status_text(), status_text_of(RunOutcome::Cancelled));
@@ -669,7 +670,7 @@ TEST_F(RangeRunTest, RunWithoutInitCallsNoCallback) {
   EXPECT_EQ(downloader.status_text(), status_text_of(RunOutcome::NotInitialized));
   EXPECT_TRUE(recorder.done.empty());
 
-  xmlhttp::ComponentRegistry::instance().set_refusing(true);
+  const auto refusing = testing::refusing_components();
   EXPECT_FALSE(downloader.init(record_progress, record_done));
   EXPECT_FALSE(downloader.run());
   EXPECT_EQ(downloader.status_text(), status_text_of(RunOutcome::NotInitialized));

@@ -15,13 +15,7 @@ std::optional<std::string> optional_string(const char* text) {
 
 }  // namespace
 
-RecordingInet::RecordingInet() {
-  install_inet(this);
-}
-
-RecordingInet::~RecordingInet() {
-  install_inet(nullptr);
-}
+RecordingInet::RecordingInet() = default;
 
 InternetHandle RecordingInet::internet_open(const char* agent, std::uint32_t access_type,
                                             const char* proxy, const char* proxy_bypass,

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/inet/Inet.h"
+#include "tests/support/ScopedSeam.h"
 
 namespace sonivo::testing {
 
@@ -56,8 +57,8 @@ struct CookieCall {
 
 class RecordingInet : public Inet {
  public:
-  RecordingInet();            // installs itself
-  ~RecordingInet() override;  // back to the default layer
+  // Installs itself while it lives; the layer it replaced comes back after.
+  RecordingInet();
 
   InternetHandle internet_open(const char* agent, std::uint32_t access_type, const char* proxy,
                                const char* proxy_bypass, std::uint32_t flags) override;
@@ -101,6 +102,7 @@ class RecordingInet : public Inet {
 
  private:
   std::size_t delivered_ = 0;
+  ScopedSeam<Inet*> installed_{install_inet, this};  // last: goes first
 };
 
 }  // namespace sonivo::testing

@@ -30,14 +30,8 @@ std::string default_block(const std::string& prepared) {
 
 class FetchPageOnTheWire : public ::testing::Test {
  protected:
-  FetchPageOnTheWire() : layer(InetSettings{{5000, 5000}, "", 10}) {
-    install_inet(&layer);
-    cookie_store().clear();
-  }
-  ~FetchPageOnTheWire() override {
-    install_inet(nullptr);
-    cookie_store().clear();
-  }
+  FetchPageOnTheWire() { cookie_store().clear(); }
+  ~FetchPageOnTheWire() override { cookie_store().clear(); }
 
   static std::string fetch(const std::string& url, int method = 0, const std::string& proxy = "",
                            const std::string& headers = "", const std::string& post_data = "",
@@ -48,7 +42,8 @@ class FetchPageOnTheWire : public ::testing::Test {
   }
 
   testing::RecordingWindowServices windows;
-  CurlInet layer;
+  CurlInet layer{InetSettings{{5000, 5000}, "", 10}};
+  testing::ScopedSeam<Inet*> installed{install_inet, &layer};
 };
 
 TEST_F(FetchPageOnTheWire, DefaultRequestCarriesExactlyTheFixedHeaderBlock) {
@@ -194,7 +189,7 @@ TEST_F(FetchPageOnTheWire, GetFollowsRedirectsAndPostKeepsTheAnswer) {
 
 TEST_F(FetchPageOnTheWire, SilentServerEndsWithEmptyBytesAtTheReceiveTimeOut) {
   CurlInet impatient(InetSettings{{2000, 300}, "", 10});
-  install_inet(&impatient);
+  const testing::ScopedSeam impatient_installed(install_inet, &impatient);
   Gate release;
   std::atomic<bool> server_gave_up{false};
   LoopbackServer server([&](ClientConnection&, const ReceivedRequest&) {

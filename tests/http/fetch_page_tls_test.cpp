@@ -87,11 +87,10 @@ TEST(FetchPageOverTls, HttpsAddressReachesATlsServer) {
   TlsServer server(folder.str());
   ASSERT_TRUE(server.made());
   CurlInet layer(InetSettings{{5000, 5000}, server.certificate(), 10});
-  install_inet(&layer);
+  const testing::ScopedSeam installed(install_inet, &layer);
   Text response_headers;
   Bytes body = fetch_page(Text(server.url("/secure")), 0, Text(), Text(), Text(), Text(), 0,
                           &response_headers);
-  install_inet(nullptr);
   EXPECT_EQ(body.data(), "over tls");
   EXPECT_EQ(server.referer(), server.url("/secure"));
   EXPECT_TRUE(response_headers.str().starts_with("HTTP/1.1 200 OK\r\n"));
@@ -103,9 +102,8 @@ TEST(FetchPageOverTls, CertificateNobodyTrustsGivesNothing) {
   TlsServer server(folder.str());
   ASSERT_TRUE(server.made());
   CurlInet layer(InetSettings{{5000, 5000}, "", 10});
-  install_inet(&layer);
+  const testing::ScopedSeam installed(install_inet, &layer);
   Bytes body = fetch_page(Text(server.url("/secure")));
-  install_inet(nullptr);
   EXPECT_TRUE(body.empty());
   EXPECT_TRUE(server.referer().empty());
 }
@@ -129,12 +127,11 @@ TEST(FetchPageOverTls, RedirectIsFollowedOnlyWhileItStaysOnTls) {
   server.set_plain_target("http://127.0.0.1:" + std::to_string(plain_port) + "/landing");
 
   CurlInet layer(InetSettings{{5000, 5000}, server.certificate(), 10});
-  install_inet(&layer);
+  const testing::ScopedSeam installed(install_inet, &layer);
   Bytes followed = fetch_page(Text(server.url("/hop")));
   Text response_headers;
   Bytes refused = fetch_page(Text(server.url("/downgrade")), 0, Text(), Text(), Text(), Text(), 0,
                              &response_headers);
-  install_inet(nullptr);
   plain.stop();
   plain_thread.join();
 

@@ -7,26 +7,22 @@
 #include <fstream>
 
 #include "platform/files/Files.h"
+#include "tests/support/ScopedSeam.h"
 #include "tests/support/TempFolder.h"
 #include "text/Gbk.h"
 
 namespace sonivo::files {
 namespace {
 
+using sonivo::testing::ScopedEnvironment;
 using sonivo::testing::TempFolder;
 
 class FilesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ::setenv("SONIVO_DRIVE_D", drive_d.str().c_str(), 1);
-    ::setenv("SONIVO_DRIVE_C", drive_c.str().c_str(), 1);
-  }
-  void TearDown() override {
-    ::unsetenv("SONIVO_DRIVE_D");
-    ::unsetenv("SONIVO_DRIVE_C");
-  }
   TempFolder drive_c;
   TempFolder drive_d;
+  ScopedEnvironment drive_d_root{"SONIVO_DRIVE_D", drive_d.str()};
+  ScopedEnvironment drive_c_root{"SONIVO_DRIVE_C", drive_c.str()};
 };
 
 TEST_F(FilesTest, MapsWindowsPaths) {
@@ -40,19 +36,17 @@ TEST_F(FilesTest, MapsWindowsPaths) {
 }
 
 TEST_F(FilesTest, DefaultDrivesWithoutRedirection) {
-  ::unsetenv("SONIVO_DRIVE_C");
-  ::unsetenv("SONIVO_DRIVE_E");
+  const ScopedEnvironment no_drive_c("SONIVO_DRIVE_C", std::nullopt);
+  const ScopedEnvironment no_drive_e("SONIVO_DRIVE_E", std::nullopt);
   TempFolder home;
-  const std::string old_home = std::getenv("HOME") ? std::getenv("HOME") : "";
-  ::setenv("HOME", home.str().c_str(), 1);
-  ::unsetenv("XDG_DATA_HOME");
+  const ScopedEnvironment home_folder("HOME", home.str());
+  const ScopedEnvironment no_data_home("XDG_DATA_HOME", std::nullopt);
   EXPECT_EQ(host_path(Text("E:\\Tavex\\")), home.path() / "Tavex/");
   EXPECT_EQ(host_path(Text("C:\\Windows")),
             home.path() / ".local/share/sonivo-helper/drive_c/Windows");
   prepare_default_drives();
   EXPECT_TRUE(
       std::filesystem::is_directory(home.path() / ".local/share/sonivo-helper/drive_c/Windows"));
-  ::setenv("HOME", old_home.c_str(), 1);
 }
 
 TEST_F(FilesTest, FoldersAndWholeFiles) {

@@ -12,6 +12,7 @@
 #include "platform/library/BoundFunction.h"
 #include "platform/library/CheckedCall.h"
 #include "platform/library/Library.h"
+#include "tests/support/ScopedSeam.h"
 #include "tests/support/TempFolder.h"
 #include "text/Gbk.h"
 
@@ -19,6 +20,8 @@ namespace sonivo::library {
 namespace {
 
 namespace fs = std::filesystem;
+using sonivo::testing::ScopedEnvironment;
+using sonivo::testing::ScopedSetting;
 using sonivo::testing::TempFolder;
 
 // The file a loaded function lives in.
@@ -32,19 +35,8 @@ fs::path file_of(void* function) {
 
 class LibraryTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ::setenv("SONIVO_DRIVE_C", drive_c.str().c_str(), 1);
-    fs::create_directories(drive_c.path() / "Windows/System32");
-    set_program_folder(program.path());
-    saved_path = std::getenv("PATH") ? std::getenv("PATH") : "";
-    ::setenv("PATH", "/nonexistent", 1);
-  }
-  void TearDown() override {
-    unload_bound_libraries();
-    set_program_folder({});
-    ::setenv("PATH", saved_path.c_str(), 1);
-    ::unsetenv("SONIVO_DRIVE_C");
-  }
+  void SetUp() override { fs::create_directories(drive_c.path() / "Windows/System32"); }
+  void TearDown() override { unload_bound_libraries(); }
   fs::path place(const fs::path& folder, const std::string& name = "probe.dll") {
     fs::create_directories(folder);
     fs::copy_file(SONIVO_PROBE_LIBRARY, folder / name, fs::copy_options::overwrite_existing);
@@ -54,7 +46,9 @@ class LibraryTest : public ::testing::Test {
 
   TempFolder drive_c;
   TempFolder program;
-  std::string saved_path;
+  ScopedEnvironment drive_c_root{"SONIVO_DRIVE_C", drive_c.str()};
+  ScopedSetting<fs::path> program_folder_seam{set_program_folder, program.path()};
+  ScopedEnvironment search_path{"PATH", "/nonexistent"};
 };
 
 TEST_F(LibraryTest, PlainNameFollowsTheSearchOrder) {
@@ -78,7 +72,7 @@ TEST_F(LibraryTest, PlainNameFollowsTheSearchOrder) {
 TEST_F(LibraryTest, PathFolderAndCurrentFolderComeLast) {
   TempFolder on_path;
   const fs::path in_path_folder = place(on_path.path());
-  ::setenv("PATH", ("/nonexistent:" + on_path.str()).c_str(), 1);
+  const ScopedEnvironment longer_path("PATH", "/nonexistent:" + on_path.str());
   LibraryHandle library = load_library(Text("probe.dll"));
   EXPECT_EQ(file_of(find_function(library, "probe_value")), in_path_folder);
   free_library(library);
@@ -143,7 +137,7 @@ TEST_F(LibraryTest, LoadedLibraryCannotBeOverwritten) {
 }
 
 TEST_F(LibraryTest, ProgramFolderIsTheExecutablesFolder) {
-  set_program_folder({});
+  const ScopedSetting<fs::path> own_folder(set_program_folder, fs::path());
   EXPECT_EQ(program_folder(), fs::canonical("/proc/self/exe").parent_path());
   const auto folders = search_folders();
   ASSERT_GE(folders.size(), 5u);

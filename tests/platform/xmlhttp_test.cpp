@@ -16,6 +16,7 @@
 #include "platform/xmlhttp/WaitHook.h"
 #include "tests/download/FaultServer.h"
 #include "tests/support/LoopbackPorts.h"
+#include "tests/support/ScopedComponent.h"
 #include "tests/support/TempFolder.h"
 #include "text/Gbk.h"
 
@@ -52,20 +53,21 @@ TEST(ComponentRegistryTest, CreatesOurComponentByProgIdOnly) {
 }
 
 TEST(ComponentRegistryTest, RefusingRegistryCreatesNothingUntilRestored) {
-  auto& registry = ComponentRegistry::instance();
-  registry.set_refusing(true);
-  EXPECT_EQ(create_component(PROG_ID), nullptr);
-  registry.restore_defaults();
+  {
+    const auto refusing = testing::refusing_components();
+    EXPECT_EQ(create_component(PROG_ID), nullptr);
+  }
   EXPECT_NE(create_component(PROG_ID), nullptr);
 }
 
 TEST(ComponentRegistryTest, FactoryStandsInForAProgIdUntilRestored) {
-  auto& registry = ComponentRegistry::instance();
   auto stand_in = std::make_shared<CurlServerXmlHttp>();
-  registry.register_factory(PROG_ID, [stand_in] { return stand_in; });
-  EXPECT_EQ(create_component(PROG_ID), stand_in);
-  registry.restore_defaults();
+  {
+    const auto factory = testing::component_factory(PROG_ID, [stand_in] { return stand_in; });
+    EXPECT_EQ(create_component(PROG_ID), stand_in);
+  }
   EXPECT_NE(create_component(PROG_ID), stand_in);
+  EXPECT_NE(create_component(PROG_ID), nullptr);
 }
 
 TEST(ComponentRegistryTest, CopiesOfTheHolderShareOneInstance) {
@@ -159,14 +161,15 @@ TEST_F(ComponentTest, WaitHookRunsWhileAnAnswerIsAwaitedAsOftenAsItAsks) {
     SCOPED_TRACE(c.wanted_ms);
     int calls = 0;
     bool on_waiting_thread = true;
-    set_wait_hook([&] {
-      ++calls;
-      on_waiting_thread = on_waiting_thread && std::this_thread::get_id() == waiting_thread;
-      return c.wanted_ms;
-    });
-    get_range(http, server.url(), "bytes=0-20479");
-    EXPECT_FALSE(http.waitForResponse(300));
-    set_wait_hook({});
+    {
+      const testing::ScopedSeam hook(set_wait_hook, [&] {
+        ++calls;
+        on_waiting_thread = on_waiting_thread && std::this_thread::get_id() == waiting_thread;
+        return c.wanted_ms;
+      });
+      get_range(http, server.url(), "bytes=0-20479");
+      EXPECT_FALSE(http.waitForResponse(300));
+    }
     EXPECT_GE(calls, c.min_calls);
     EXPECT_LE(calls, c.max_calls);
     EXPECT_TRUE(on_waiting_thread);
@@ -176,7 +179,7 @@ TEST_F(ComponentTest, WaitHookRunsWhileAnAnswerIsAwaitedAsOftenAsItAsks) {
 
 TEST_F(ComponentTest, AnsweredRequestDoesNotRunTheWaitHook) {
   int calls = 0;
-  set_wait_hook([&] {
+  const testing::ScopedSeam hook(set_wait_hook, [&] {
     ++calls;
     return -1;
   });
@@ -184,7 +187,6 @@ TEST_F(ComponentTest, AnsweredRequestDoesNotRunTheWaitHook) {
   ASSERT_TRUE(wait_done(http));
   const int calls_while_waiting = calls;
   EXPECT_TRUE(http.waitForResponse(1000));  // over already: nothing to wait for
-  set_wait_hook({});
   EXPECT_EQ(calls, calls_while_waiting);
   EXPECT_EQ(http.status(), 206);
 }

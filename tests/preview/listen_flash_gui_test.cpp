@@ -19,6 +19,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,6 +42,9 @@ namespace {
 
 using namespace testing::gui;
 using testing::PageServer;
+using testing::ScopedEnvironment;
+using testing::ScopedSeam;
+using testing::ScopedSetting;
 using testing::TempFolder;
 
 constexpr int WAIT_MS = 20000;  // bounds every wait; a working run needs a few seconds
@@ -123,18 +127,6 @@ QString page_text(QWebEnginePage* page) {
 class ListenFlashGui : public ::testing::Test {
  protected:
   void SetUp() override {
-    app::set_runtime_root_for_tests(QStringLiteral(SONIVO_APP_BUILD_DIR));
-    app::BrowserBox::set_console_observer_for_tests(
-        [this](const QString& message) { console.push_back(message.toStdString()); });
-    app::set_movie_request_observer_for_tests(
-        [this](const QString& address, const QString& refusal) {
-          if (refusal.isEmpty()) {
-            movie_requests.push_back(address.toStdString());
-          } else {
-            refused_requests.push_back(address.toStdString());
-            refusals.push_back(refusal.toStdString());
-          }
-        });
     main_ = start_to_main_window();
     ASSERT_NE(main_, nullptr);
   }
@@ -142,10 +134,6 @@ class ListenFlashGui : public ::testing::Test {
     recorder.on_window_shown = nullptr;
     close_all_windows();
     resolved_sound() = ResolvedSound();
-    app::set_runtime_root_for_tests({});
-    app::BrowserBox::set_console_observer_for_tests({});
-    app::set_movie_request_observer_for_tests({});
-    setenv("SONIVO_PLAYER_HOST", "127.0.0.1:9", 1);
   }
 
   // Resolves a page holding `audio_link` and points the player host at `player`.
@@ -153,7 +141,7 @@ class ListenFlashGui : public ::testing::Test {
     resolve_with_player_host(audio_link, player.host());
   }
   void resolve_with_player_host(const std::string& audio_link, const std::string& player_host) {
-    setenv("SONIVO_PLAYER_HOST", player_host.c_str(), 1);
+    player_host_.emplace("SONIVO_PLAYER_HOST", player_host);
     pages_.serve("/sound/1", sound_page(audio_link));
     auto* edit = find_control_as<QLineEdit>(main_window::WINDOW, main_window::ADDRESS_BOX);
     ASSERT_NE(edit, nullptr);
@@ -219,6 +207,28 @@ class ListenFlashGui : public ::testing::Test {
   std::vector<std::string> movie_requests;
   std::vector<std::string> refused_requests;
   std::vector<std::string> refusals;  // the rule that refused each of refused_requests
+
+ private:
+  void observe_request(const QString& address, const QString& refusal) {
+    if (refusal.isEmpty()) {
+      movie_requests.push_back(address.toStdString());
+    } else {
+      refused_requests.push_back(address.toStdString());
+      refusals.push_back(refusal.toStdString());
+    }
+  }
+
+  ScopedSetting<QString> runtime_root_{app::set_runtime_root_for_tests,
+                                       QStringLiteral(SONIVO_APP_BUILD_DIR)};
+  ScopedSeam<std::function<void(const QString&)>> console_{
+      app::BrowserBox::set_console_observer_for_tests,
+      [this](const QString& message) { console.push_back(message.toStdString()); }};
+  ScopedSeam<std::function<void(const QString&, const QString&)>> requests_{
+      app::set_movie_request_observer_for_tests,
+      [this](const QString& address, const QString& refusal) {
+        observe_request(address, refusal);
+      }};
+  std::optional<ScopedEnvironment> player_host_;
 };
 
 TEST_F(ListenFlashGui, TheMovieStreamsTheSoundFromAnotherOriginUntilEscClosesTheWindow) {
@@ -468,7 +478,8 @@ TEST_F(ListenFlashGui, AnHtmlPlayerPageIsShownAsAPage) {
 // Without Ruffle's files the box says in one line that it cannot play the movie.
 TEST_F(ListenFlashGui, WithoutRuffleTheBoxSaysItCannotPlayFlash) {
   TempFolder empty_runtime;
-  app::set_runtime_root_for_tests(QString::fromStdString(empty_runtime.str()));
+  const ScopedSetting empty_root(app::set_runtime_root_for_tests,
+                                 QString::fromStdString(empty_runtime.str()));
   FixedServer player(testing::sound_playing_movie(), "application/x-shockwave-flash");
   FixedServer sound(tone_mp3(), "audio/mpeg");
   resolve_with_player(sound.origin() + "/a.mp3", player);

@@ -148,7 +148,7 @@ TEST_F(PreviewGui, BothButtonsGiveTheirNoticeBeforeAnyResolve) {
 
 TEST_F(PreviewGui, ListenWindowOpensCentredWithTheNameAndTheEncodedPlayerAddress) {
   PlayerServer player;
-  setenv("SONIVO_PLAYER_HOST", player.host().c_str(), 1);
+  const testing::ScopedEnvironment player_host("SONIVO_PLAYER_HOST", player.host());
   const std::string link = "http://127.0.0.1:9/a b.mp3?x=1&y=2#t";
   PageServer pages;
   pages.serve("/sound/1", sound_page(link, "http://127.0.0.1:9/c.png"));
@@ -209,7 +209,6 @@ TEST_F(PreviewGui, ListenWindowOpensCentredWithTheNameAndTheEncodedPlayerAddress
   EXPECT_EQ(recorder.shown_windows,
             (std::vector<std::string>{main_window::WINDOW, listen_window::WINDOW}));
   EXPECT_TRUE(recorder.message_boxes.empty());
-  setenv("SONIVO_PLAYER_HOST", "127.0.0.1:9", 1);
 }
 
 // --- the cover viewer ---

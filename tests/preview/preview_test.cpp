@@ -108,19 +108,15 @@ class PreviewTest : public ::testing::Test {
  protected:
   void SetUp() override {
     resolved_sound() = ResolvedSound{};
-    ::setenv("SONIVO_PLAYER_HOST", "player.test.example", 1);
-    ::setenv("SONIVO_SITE_LABEL", "label.example", 1);
     ui.bind(listen_window::ref::WINDOW, Event::Created,
             [](const EventArgs&) { listen_window_created(); });
     ui.bind(cover_window::ref::WINDOW, Event::Created,
             [](const EventArgs&) { cover_window_created(); });
   }
-  void TearDown() override {
-    ::unsetenv("SONIVO_PLAYER_HOST");
-    ::unsetenv("SONIVO_SITE_LABEL");
-    resolved_sound() = ResolvedSound{};
-  }
+  void TearDown() override { resolved_sound() = ResolvedSound{}; }
   RecordingWindowServices ui;
+  testing::ScopedEnvironment player_host{"SONIVO_PLAYER_HOST", "player.test.example"};
+  testing::ScopedEnvironment site_label{"SONIVO_SITE_LABEL", "label.example"};
 };
 
 TEST_F(PreviewTest, NoticesBeforeAnyResolve) {

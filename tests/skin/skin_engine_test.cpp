@@ -21,12 +21,14 @@
 #include "platform/library/Library.h"
 #include "skin/SkinFile.h"
 #include "skin/SkinLook.h"
+#include "tests/support/ScopedSeam.h"
 #include "tests/support/TempFolder.h"
 
 namespace sonivo::skin {
 namespace {
 
 namespace fs = std::filesystem;
+using sonivo::testing::ScopedEnvironment;
 using sonivo::testing::TempFolder;
 
 using AttachEx = int (*)(const char*, const char*);
@@ -98,7 +100,7 @@ struct Shown {
 TEST(SkinEngineAlone, DoesNothingWithoutAnApplicationOrASkin) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   TempFolder drive_c;
-  ::setenv("SONIVO_DRIVE_C", drive_c.str().c_str(), 1);
+  const ScopedEnvironment drive_c_root("SONIVO_DRIVE_C", drive_c.str());
   fs::create_directories(drive_c.path() / "Windows");
   fs::copy_file(SONIVO_SKIN_FILE, drive_c.path() / "Windows/win8.she");
   EXPECT_EXIT(
@@ -117,14 +119,12 @@ TEST(SkinEngineAlone, DoesNothingWithoutAnApplicationOrASkin) {
         ::_exit(refused ? 7 : 1);
       },
       ::testing::ExitedWithCode(7), "");
-  ::unsetenv("SONIVO_DRIVE_C");
 }
 
 class SkinEngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
     application();
-    ::setenv("SONIVO_DRIVE_C", drive_c.str().c_str(), 1);
     fs::create_directories(drive_c.path() / "Windows");
     fs::copy_file(SONIVO_SKIN_FILE, drive_c.path() / "Windows/win8.she");
     std::ifstream in(SONIVO_SKIN_FILE, std::ios::binary);
@@ -136,12 +136,10 @@ class SkinEngineTest : public ::testing::Test {
     ASSERT_NE(skin.hsv, nullptr);
     ASSERT_NE(skin.aero, nullptr);
   }
-  void TearDown() override {
-    library::free_library(skin.library);
-    ::unsetenv("SONIVO_DRIVE_C");
-  }
+  void TearDown() override { library::free_library(skin.library); }
 
   TempFolder drive_c;
+  ScopedEnvironment drive_c_root{"SONIVO_DRIVE_C", drive_c.str()};
   Skin shipped;
   Exports skin;
 };

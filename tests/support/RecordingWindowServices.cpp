@@ -23,13 +23,7 @@ std::string event_name(Event event) {
 
 }  // namespace
 
-RecordingWindowServices::RecordingWindowServices() {
-  install_window_services(this);
-}
-
-RecordingWindowServices::~RecordingWindowServices() {
-  install_window_services(nullptr);
-}
+RecordingWindowServices::RecordingWindowServices() = default;
 
 std::string RecordingWindowServices::key(const ControlRef& control) {
   return control.window + "/" + control.control;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/WindowServices.h"
+#include "tests/support/ScopedSeam.h"
 
 namespace sonivo::testing {
 
@@ -27,8 +28,8 @@ struct FileDialogAnswer {
 
 class RecordingWindowServices : public WindowServices {
  public:
-  RecordingWindowServices();            // installs itself
-  ~RecordingWindowServices() override;  // uninstalls itself
+  // Installs itself while it lives; the services it replaced come back after.
+  RecordingWindowServices();
 
   void bind(const ControlRef& control, Event event, Handler handler) override;
   Text text(const ControlRef& control) override;
@@ -73,6 +74,7 @@ class RecordingWindowServices : public WindowServices {
   static std::string key(const ControlRef& control);
   std::map<std::string, ControlState> controls_;
   std::map<std::string, Handler> handlers_;
+  ScopedSeam<WindowServices*> installed_{install_window_services, this};  // last: goes first
 };
 
 }  // namespace sonivo::testing

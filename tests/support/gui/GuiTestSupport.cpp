@@ -133,46 +133,40 @@ bool run_until(const std::function<bool()>& done, int timeout_ms) {
   return done();
 }
 
-ToolkitRecorder::ToolkitRecorder() {
-  app::set_message_box_presenter([this](const app::MessageBoxRequest& request) {
-    message_boxes.push_back(request);
-    if (on_message_box) {
-      on_message_box(request);
-    }
-    if (next_message_box_answers.empty()) {
-      return BUTTON_OK;
-    }
-    const int answer = next_message_box_answers.front();
-    next_message_box_answers.pop_front();
-    return answer;
-  });
-  app::set_url_opener([this](const Text& url) { opened_urls.push_back(url); });
-  app::set_file_dialog_presenter([this](const app::FileDialogSettings& settings) {
-    file_dialogs.push_back(settings);
-    if (next_file_dialog_answers.empty()) {
-      return app::FileDialogResult{};
-    }
-    const app::FileDialogResult answer = next_file_dialog_answers.front();
-    next_file_dialog_answers.pop_front();
-    return answer;
-  });
-  app::set_window_shown_observer([this](const std::string& window) {
-    shown_windows.push_back(window);
-    if (on_window_shown) {
-      QTimer::singleShot(0, QCoreApplication::instance(), [this, window] {
-        if (on_window_shown) {
-          on_window_shown(window);
-        }
-      });
-    }
-  });
+ToolkitRecorder::ToolkitRecorder() = default;
+
+int ToolkitRecorder::answer_message_box(const app::MessageBoxRequest& request) {
+  message_boxes.push_back(request);
+  if (on_message_box) {
+    on_message_box(request);
+  }
+  if (next_message_box_answers.empty()) {
+    return BUTTON_OK;
+  }
+  const int answer = next_message_box_answers.front();
+  next_message_box_answers.pop_front();
+  return answer;
 }
 
-ToolkitRecorder::~ToolkitRecorder() {
-  app::set_message_box_presenter({});
-  app::set_url_opener({});
-  app::set_file_dialog_presenter({});
-  app::set_window_shown_observer({});
+app::FileDialogResult ToolkitRecorder::answer_file_dialog(const app::FileDialogSettings& settings) {
+  file_dialogs.push_back(settings);
+  if (next_file_dialog_answers.empty()) {
+    return app::FileDialogResult{};
+  }
+  const app::FileDialogResult answer = next_file_dialog_answers.front();
+  next_file_dialog_answers.pop_front();
+  return answer;
+}
+
+void ToolkitRecorder::window_was_shown(const std::string& window) {
+  shown_windows.push_back(window);
+  if (on_window_shown) {
+    QTimer::singleShot(0, QCoreApplication::instance(), [this, window] {
+      if (on_window_shown) {
+        on_window_shown(window);
+      }
+    });
+  }
 }
 
 }  // namespace sonivo::testing::gui

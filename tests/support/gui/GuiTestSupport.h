@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "app/ToolkitSeams.h"
+#include "tests/support/ScopedSeam.h"
 #include "text/Text.h"
 
 class QApplication;
@@ -78,8 +79,8 @@ bool run_until(const std::function<bool()>& done, int timeout_ms);
 // Answers and records the toolkit's seams while it lives; restores the real ones after.
 class ToolkitRecorder {
  public:
+  // Installs its presenters while it lives; the ones it replaced come back after.
   ToolkitRecorder();
-  ~ToolkitRecorder();
   ToolkitRecorder(const ToolkitRecorder&) = delete;
   ToolkitRecorder& operator=(const ToolkitRecorder&) = delete;
 
@@ -93,6 +94,24 @@ class ToolkitRecorder {
   std::vector<std::string> shown_windows;
   // Runs (queued, so inside a modal window's wait) after a window is shown.
   std::function<void(const std::string& window)> on_window_shown;
+
+ private:
+  int answer_message_box(const app::MessageBoxRequest& request);
+  app::FileDialogResult answer_file_dialog(const app::FileDialogSettings& settings);
+  void window_was_shown(const std::string& window);
+
+  // Last, so that they go first.
+  ScopedSeam<app::MessageBoxPresenter> message_box_{
+      app::set_message_box_presenter,
+      [this](const app::MessageBoxRequest& request) { return answer_message_box(request); }};
+  ScopedSeam<app::UrlOpener> url_opener_{app::set_url_opener,
+                                         [this](const Text& url) { opened_urls.push_back(url); }};
+  ScopedSeam<app::FileDialogPresenter> file_dialog_{
+      app::set_file_dialog_presenter,
+      [this](const app::FileDialogSettings& settings) { return answer_file_dialog(settings); }};
+  ScopedSeam<app::WindowShownObserver> window_shown_{
+      app::set_window_shown_observer,
+      [this](const std::string& window) { window_was_shown(window); }};
 };
 
 }  // namespace sonivo::testing::gui
