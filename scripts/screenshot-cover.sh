@@ -25,15 +25,7 @@ set -euo pipefail
 export SONIVO_COMMUNITY_HOST=127.0.0.1:$port SONIVO_MAKER_SITE_HOST=127.0.0.1:$port
 export SONIVO_PLAYER_HOST=127.0.0.1:9 SONIVO_DRIVE_C="$work/drive_c" SONIVO_DRIVE_D="$work/drive_d"
 export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu"
-"$program" >"$work/program.log" 2>&1 &
-find_window() {
-  for i in \$(seq 1 100); do
-    id=\$(xdotool search --onlyvisible --name "\$1" 2>/dev/null | head -1 || true)
-    [ -n "\$id" ] && { echo "\$id"; return; }
-    sleep 0.2
-  done
-  echo "no window named \$1" >&2; cat "$work/program.log" >&2; exit 1
-}
+source "$work/start-program.sh"
 main=\$(find_window "Sonivo")
 sleep 1
 # Client coordinates: 一键解析 and 查看封面 on the first page of 选择夹1 (152 pixels down).

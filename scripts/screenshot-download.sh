@@ -69,14 +69,8 @@ set -euo pipefail
 export SONIVO_COMMUNITY_HOST=127.0.0.1:$port SONIVO_MAKER_SITE_HOST=127.0.0.1:9
 export SONIVO_PLAYER_HOST=127.0.0.1:9 SONIVO_DRIVE_C="$work/drive_c" SONIVO_DRIVE_D="$work/drive_d"
 export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu"
-"$program" >"$work/program.log" 2>&1 &
-program_pid=\$!
-for i in \$(seq 1 100); do
-  id=\$(xdotool search --onlyvisible --name "Sonivo" 2>/dev/null | head -1 || true)
-  [ -n "\$id" ] && break
-  sleep 0.2
-done
-[ -n "\$id" ] || { echo "the window did not appear" >&2; cat "$work/program.log" >&2; exit 1; }
+source "$work/start-program.sh"
+id=\$(find_window "Sonivo")
 sleep 1
 # Client coordinates: 选择夹1 starts 152 pixels down; 解析 sits at (383, 32) on its first
 # page, 下载 at (119, 223) on the second, whose tab is the second of the row.

@@ -20,13 +20,8 @@ set -euo pipefail
 export SONIVO_MAKER_SITE_HOST=127.0.0.1:$port SONIVO_COMMUNITY_HOST=www.sonivo.example
 export SONIVO_PLAYER_HOST=127.0.0.1:9 SONIVO_DRIVE_C="$work/drive_c" SONIVO_DRIVE_D="$work/drive_d"
 export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu"
-"$program" >"$work/program.log" 2>&1 &
-for i in \$(seq 1 100); do
-  id=\$(xdotool search --onlyvisible --name "Sonivo" 2>/dev/null | head -1 || true)
-  [ -n "\$id" ] && break
-  sleep 0.2
-done
-[ -n "\$id" ] || { echo "the window did not appear" >&2; cat "$work/program.log" >&2; exit 1; }
+source "$work/start-program.sh"
+id=\$(find_window "Sonivo")
 sleep 1
 # The tabs of 选择夹1 lie at the top of the tab control, 152 pixels down the client area.
 for page in 0 1 2; do

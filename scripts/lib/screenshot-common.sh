@@ -14,3 +14,19 @@ port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); pr
 
 # The browser boxes' sandbox refuses to start as root.
 [ "$(id -u)" -ne 0 ] || export QTWEBENGINE_DISABLE_SANDBOX=1
+
+# What every shot does first under the virtual X server, sourced by it once it has exported
+# the program's environment: starts the program (program_pid) and defines find_window,
+# which waits for a visible window whose name holds "$1" and prints its id.
+cat > "$work/start-program.sh" <<START
+"$program" >"$work/program.log" 2>&1 &
+program_pid=\$!
+find_window() {
+  for i in \$(seq 1 100); do
+    id=\$(xdotool search --onlyvisible --name "\$1" 2>/dev/null | head -1 || true)
+    [ -n "\$id" ] && { echo "\$id"; return; }
+    sleep 0.2
+  done
+  echo "no window named \$1" >&2; cat "$work/program.log" >&2; exit 1
+}
+START
