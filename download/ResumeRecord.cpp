@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "text/HexDigits.h"
 #include "text/PercentEncoding.h"
 
 namespace sonivo {
@@ -32,19 +33,6 @@ std::string escaped(const std::string& value) {
   return percent_encode(value, kept_as_written);
 }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') {
-    return c - '0';
-  }
-  if (c >= 'A' && c <= 'F') {
-    return c - 'A' + 10;
-  }
-  if (c >= 'a' && c <= 'f') {
-    return c - 'a' + 10;
-  }
-  return -1;
-}
-
 // The value as written by `escaped`; nothing for a broken escape, a raw control byte, or
 // a zero byte (a Text cannot hold one, so the writer never wrote it).
 std::optional<std::string> unescaped(std::string_view value) {
@@ -62,12 +50,11 @@ std::optional<std::string> unescaped(std::string_view value) {
     if (at + 2 >= value.size()) {
       return std::nullopt;
     }
-    const int high = hex_value(value[at + 1]);
-    const int low = hex_value(value[at + 2]);
-    if (high < 0 || low < 0 || (high == 0 && low == 0)) {
+    const int byte_value = hex_pair_value(value[at + 1], value[at + 2]);
+    if (byte_value <= 0) {
       return std::nullopt;
     }
-    out += static_cast<char>(high * 16 + low);
+    out += static_cast<char>(byte_value);
     at += 2;
   }
   return out;

@@ -1,11 +1,14 @@
-// The byte-string helpers: ASCII case, trimming at named blanks, percent-encoding.
+// The byte-string helpers: ASCII case, trimming at named blanks, percent-encoding, hex
+// digits.
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 #include "text/AsciiCase.h"
 #include "text/AsciiTrim.h"
+#include "text/HexDigits.h"
 #include "text/PercentEncoding.h"
 
 namespace sonivo {
@@ -122,6 +125,26 @@ INSTANTIATE_TEST_SUITE_P(
         Encoding{"ZeroByte", std::string("\0", 1), is_visible_ascii, "%00"},
         Encoding{"Empty", "", is_visible_ascii, ""}),
     [](const auto& param_info) { return param_info.param.name; });
+
+// Every byte value: the sixteen digits of either case have their value, nothing else has one.
+TEST(HexDigits, EveryByteHasItsValueOrNone) {
+  const std::string_view digits = "0123456789abcdef";
+  for (int byte = 0; byte < 256; ++byte) {
+    const char c = static_cast<char>(byte);
+    const std::size_t lower = digits.find(ascii_lower(c));
+    const int expected = lower == std::string_view::npos ? -1 : static_cast<int>(lower);
+    EXPECT_EQ(hex_digit_value(c), expected) << byte;
+  }
+}
+
+TEST(HexDigits, PairIsTheByteOrNone) {
+  EXPECT_EQ(hex_pair_value('0', '0'), 0);
+  EXPECT_EQ(hex_pair_value('0', 'a'), 10);
+  EXPECT_EQ(hex_pair_value('F', 'f'), 255);
+  EXPECT_EQ(hex_pair_value('7', 'E'), 126);
+  EXPECT_EQ(hex_pair_value('g', '0'), -1);
+  EXPECT_EQ(hex_pair_value('0', ' '), -1);
+}
 
 }  // namespace
 }  // namespace sonivo
