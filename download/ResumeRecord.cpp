@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "text/HexDigits.h"
+#include "text/Lines.h"
 #include "text/PercentEncoding.h"
 
 namespace sonivo {
@@ -96,21 +97,6 @@ std::optional<PartState> part_of(std::string_view value) {
   return PartState{*length, *modified};
 }
 
-// Splits off the next line (without its "\n" and an "\r" before it); false when the text
-// has no further complete line.
-bool next_line(std::string_view& rest, std::string_view& line) {
-  const auto end = rest.find('\n');
-  if (end == std::string_view::npos) {
-    return false;
-  }
-  line = rest.substr(0, end);
-  if (!line.empty() && line.back() == '\r') {
-    line.remove_suffix(1);
-  }
-  rest.remove_prefix(end + 1);
-  return true;
-}
-
 }  // namespace
 
 std::string format_resume_record(const ResumeRecord& record) {
@@ -144,17 +130,18 @@ std::optional<ResumeRecord> parse_resume_record(std::string_view stored) {
     return std::nullopt;
   }
   std::string_view rest = stored;
-  std::string_view line;
-  if (!next_line(rest, line) || line != FIRST_LINE) {
+  if (take_line(rest) != FIRST_LINE) {
     return std::nullopt;
   }
   ResumeRecord record;
   // url, total, etag, last-modified, part: each at most once.
   std::array<bool, 5> seen{};
   for (;;) {
-    if (!next_line(rest, line)) {
+    const std::optional<std::string_view> next = take_line(rest);
+    if (!next) {
       return std::nullopt;  // cut off before "end"
     }
+    const std::string_view line = *next;
     if (line == LAST_LINE) {
       break;
     }

@@ -1,14 +1,17 @@
 // The byte-string helpers: ASCII case, trimming at named blanks, percent-encoding, hex
-// digits.
+// digits, lines.
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "text/AsciiCase.h"
 #include "text/AsciiTrim.h"
 #include "text/HexDigits.h"
+#include "text/Lines.h"
 #include "text/PercentEncoding.h"
 
 namespace sonivo {
@@ -145,6 +148,37 @@ TEST(HexDigits, PairIsTheByteOrNone) {
   EXPECT_EQ(hex_pair_value('g', '0'), -1);
   EXPECT_EQ(hex_pair_value('0', ' '), -1);
 }
+
+struct LineSplit {
+  std::string name;
+  std::string block;
+  std::vector<std::string_view> lines;  // split_lines
+  std::vector<std::string_view> ended;  // take_line, until it gives nothing
+  std::string_view unended;             // what take_line leaves
+};
+
+class Lines : public ::testing::TestWithParam<LineSplit> {};
+
+TEST_P(Lines, EndAtLfWithoutTheCrBeforeIt) {
+  EXPECT_EQ(split_lines(GetParam().block), GetParam().lines);
+  std::string_view rest = GetParam().block;
+  std::vector<std::string_view> ended;
+  while (const std::optional<std::string_view> line = take_line(rest)) {
+    ended.push_back(*line);
+  }
+  EXPECT_EQ(ended, GetParam().ended);
+  EXPECT_EQ(rest, GetParam().unended);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, Lines,
+    ::testing::Values(
+        LineSplit{"CrLf", "A: 1\r\nB: 2\r\n\r\n", {"A: 1", "B: 2", ""}, {"A: 1", "B: 2", ""}, ""},
+        LineSplit{"BareLf", "a\nb\n", {"a", "b"}, {"a", "b"}, ""},
+        LineSplit{"UnendedLastPieceLosesItsCrInTheSplitOnly", "a\r\nb\r", {"a", "b"}, {"a"}, "b\r"},
+        LineSplit{"OnlyTheCrBeforeTheLfGoes", "a\r\r\n\rb\n", {"a\r", "\rb"}, {"a\r", "\rb"}, ""},
+        LineSplit{"Empty", "", {}, {}, ""}, LineSplit{"NoLf", "abc", {"abc"}, {}, "abc"}),
+    [](const auto& param_info) { return param_info.param.name; });
 
 }  // namespace
 }  // namespace sonivo
