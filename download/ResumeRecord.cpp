@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "download/ByteCount.h"
 #include "text/HexDigits.h"
 #include "text/Lines.h"
 #include "text/PercentEncoding.h"
@@ -17,8 +18,6 @@ constexpr std::string_view TOTAL_KEY = "total";
 constexpr std::string_view ETAG_KEY = "etag";
 constexpr std::string_view LAST_MODIFIED_KEY = "last-modified";
 constexpr std::string_view PART_KEY = "part";
-// 2^53, the largest byte count the downloader carries exactly.
-constexpr int64_t MAX_BYTE_COUNT = int64_t{1} << 53;
 constexpr int64_t MAX_NUMBER = INT64_MAX;
 constexpr std::size_t MAX_DIGITS = 19;
 
