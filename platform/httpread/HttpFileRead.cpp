@@ -1,6 +1,7 @@
 #include "platform/httpread/HttpFileRead.h"
 
 #include "platform/curl/CurlHandles.h"
+#include "platform/curl/UserAgent.h"
 
 namespace sonivo {
 namespace {
@@ -50,7 +51,7 @@ Bytes http_file_read(const Text& url) {
   CURL* e = easy.get();
   curl_easy_setopt(e, CURLOPT_URL, url.c_str());
   curl_easy_setopt(e, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0);
-  curl_easy_setopt(e, CURLOPT_USERAGENT, "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)");
+  curl_easy_setopt(e, CURLOPT_USERAGENT, TOOLKIT_USER_AGENT);
   curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
