@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+
+#include "platform/curl/CurlMultiLoop.h"
 
 namespace sonivo {
 namespace {
@@ -117,32 +120,29 @@ bool CurlTransfer::silent_too_long() {
 
 template <typename Ready>
 void CurlTransfer::run_until(Ready ready) {
-  while (!done_) {
-    if (paused_ && buffer_start_ == buffer_.size()) {
-      // The pause was ours, not the server's silence.
-      paused_ = false;
-      last_activity_ = std::chrono::steady_clock::now();
-      curl_easy_pause(easy_.get(), CURLPAUSE_CONT);
-      if (ready()) {
-        return;
-      }
-    }
-    int running = 0;
-    curl_multi_perform(multi_.get(), &running);
-    int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi_.get(), &queued)) {
-      if (message->msg == CURLMSG_DONE) {
-        done_ = true;
-      }
-    }
-    if (done_ || ready()) {
-      return;
-    }
-    if (silent_too_long()) {
-      finish();
-      return;
-    }
-    curl_multi_poll(multi_.get(), nullptr, 0, POLL_SLICE_MS, nullptr);
+  if (done_) {
+    return;
+  }
+  const std::optional<CURLcode> ended =
+      perform_until(multi_.get(), easy_.get(), [this, &ready]() -> std::optional<int> {
+        if (ready()) {
+          return std::nullopt;
+        }
+        if (paused_ && buffer_start_ == buffer_.size()) {
+          // The pause was ours, not the server's silence.
+          paused_ = false;
+          last_activity_ = std::chrono::steady_clock::now();
+          curl_easy_pause(easy_.get(), CURLPAUSE_CONT);
+          return ready() ? std::nullopt : std::optional<int>(0);
+        }
+        if (silent_too_long()) {
+          finish();
+          return std::nullopt;
+        }
+        return POLL_SLICE_MS;
+      });
+  if (ended) {
+    done_ = true;
   }
 }
 

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <limits>
+#include <optional>
 
+#include "platform/curl/CurlMultiLoop.h"
 #include "platform/xmlhttp/TransferError.h"
 #include "platform/xmlhttp/WaitHook.h"
 #include "text/AsciiCase.h"
@@ -144,26 +146,30 @@ double CurlServerXmlHttp::readyState() {
 bool CurlServerXmlHttp::waitForResponse(int32_t milliseconds) {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(milliseconds, 0));
-  for (;;) {
-    drive();
-    if (ready_state_ == STATE_DONE) {
-      return true;
-    }
-    if (!attached_) {
-      return false;
-    }
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) {
-      return false;
-    }
-    long long block = std::min<long long>(left, 1000);
-    const int wanted = run_wait_hook();
-    if (wanted >= 0) {
-      block = std::min<long long>(block, std::max(wanted, 1));
-    }
-    curl_multi_poll(multi_.get(), nullptr, 0, static_cast<int>(block), nullptr);
+  if (!attached_) {
+    return ready_state_ == STATE_DONE;
   }
+  const std::optional<CURLcode> result =
+      perform_until(multi_.get(), easy_.get(), [this, deadline]() -> std::optional<int> {
+        if (!attached_) {
+          return std::nullopt;  // the wait hook's program has aborted the request
+        }
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) {
+          return std::nullopt;
+        }
+        long long block = std::min<long long>(left, 1000);
+        const int wanted = run_wait_hook();
+        if (wanted >= 0) {
+          block = std::min<long long>(block, std::max(wanted, 1));
+        }
+        return static_cast<int>(block);
+      });
+  if (result) {
+    finish(*result);
+  }
+  return ready_state_ == STATE_DONE;
 }
 
 void CurlServerXmlHttp::abort() {
@@ -238,14 +244,8 @@ void CurlServerXmlHttp::drive() {
   if (!attached_) {
     return;
   }
-  int running = 0;
-  curl_multi_perform(multi_.get(), &running);
-  int queued = 0;
-  while (CURLMsg* message = curl_multi_info_read(multi_.get(), &queued)) {
-    if (message->msg == CURLMSG_DONE && message->easy_handle == easy_.get()) {
-      finish(message->data.result);
-      return;
-    }
+  if (const std::optional<CURLcode> result = perform_due(multi_.get(), easy_.get())) {
+    finish(*result);
   }
 }
 
