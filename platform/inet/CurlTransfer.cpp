@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "platform/curl/CurlMultiLoop.h"
+#include "platform/curl/CurlSetup.h"
 
 namespace sonivo {
 namespace {
@@ -40,17 +41,26 @@ CurlTransfer::~CurlTransfer() {
 
 void CurlTransfer::configure(const TransferRequest& request) {
   CURL* easy = easy_.get();
+  TransferOptions options;
+  // Not followed by libcurl: CurlInet takes each hop itself, so that each sends only its
+  // own host's cookies and a step from https down to http fails the request.
+  options.follow_redirects = false;
+  options.connect_timeout_ms = request.timeouts.connect_ms;
+  // No stall limit of libcurl's: the reader pauses the transfer, which libcurl would count
+  // as a stall; silent_too_long measures the server's own silence instead.
+  // The caller's choice of proxy; an empty one turns off the environment's as well.
+  options.proxy = request.proxy.c_str();
+  // The version the caller's request names.
+  options.http_version = request.http_1_0 ? HttpVersion::Http10 : HttpVersion::Http11;
+  set_up_transfer(easy, options);
+  // No body cap here: the reader takes the body as it comes (fetch_page caps it).
+
   curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  // The object name goes out as the caller escaped it, "/../" included.
   curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  // An empty proxy turns off the proxy variables of the environment as well.
-  curl_easy_setopt(easy, CURLOPT_PROXY, request.proxy.c_str());
   curl_easy_setopt(easy, CURLOPT_NOPROXY, request.no_proxy.c_str());
+  // A proxy's answer to CONNECT is no part of the raw header block.
   curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-  curl_easy_setopt(easy, CURLOPT_HTTP_VERSION,
-                   request.http_1_0 ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1);
-  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, request.timeouts.connect_ms);
   if (!request.ca_file.empty()) {
     curl_easy_setopt(easy, CURLOPT_CAINFO, request.ca_file.c_str());
   }
