@@ -80,7 +80,14 @@ class EnvironmentProxy {
 // The body a client brought back for one GET; empty when it brought none.
 using Get = std::string (*)(const std::string& url);
 
-std::string inet_get(const std::string& url) {
+// How inet's session reaches the servers: directly unless a proxy list is given.
+struct InetSession {
+  std::uint32_t access_type = INTERNET_OPEN_TYPE_DIRECT;
+  const char* proxy = nullptr;
+  const char* bypass = nullptr;
+};
+
+std::string inet_get_in(const InetSession& session, const std::string& url) {
   const bool secure = url.starts_with("https://");
   const std::string rest = url.substr(secure ? 8 : 7);
   const std::string host_port = rest.substr(0, rest.find('/'));
@@ -91,7 +98,7 @@ std::string inet_get(const std::string& url) {
 
   CurlInet layer(InetSettings{{SHORT_CONNECT_MS, SHORT_STALL_S * 1000}, "", 10});
   const InternetHandle internet =
-      layer.internet_open("agent", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
+      layer.internet_open("agent", session.access_type, session.proxy, session.bypass, 0);
   const InternetHandle connection = layer.internet_connect(internet, host.c_str(), port, nullptr,
                                                            nullptr, INTERNET_SERVICE_HTTP, 0, 0);
   const InternetHandle request =
@@ -109,6 +116,10 @@ std::string inet_get(const std::string& url) {
   layer.internet_close_handle(connection);
   layer.internet_close_handle(internet);
   return body;
+}
+
+std::string inet_get(const std::string& url) {
+  return inet_get_in(InetSession{}, url);
 }
 
 std::string xmlhttp_get(const std::string& url) {
@@ -244,6 +255,27 @@ std::vector<Client> bounded_clients() {
 
 INSTANTIATE_TEST_SUITE_P(Platform, BoundedCurlClient, ::testing::ValuesIn(bounded_clients()),
                          client_name);
+
+// inet's session takes the proxy its caller names, except for the hosts of the bypass
+// list, which it reaches directly.
+TEST(Inet, SessionProxyTakesEveryHostButThoseItBypasses) {
+  LoopbackServer target(answer(200, "from the target"));
+  LoopbackServer proxy(answer(200, "from the proxy"));
+  const std::string proxy_list = proxy.address("");
+  struct Case {
+    const char* bypass;
+    const char* answer;
+  };
+  for (const Case& c :
+       {Case{"other.example", "from the proxy"}, Case{"127.0.0.1", "from the target"}}) {
+    SCOPED_TRACE(c.bypass);
+    const InetSession session{INTERNET_OPEN_TYPE_PROXY, proxy_list.c_str(), c.bypass};
+    EXPECT_EQ(inet_get_in(session, target.url("/x")), c.answer);
+  }
+  ASSERT_EQ(proxy.requests().size(), 1u);
+  EXPECT_EQ(proxy.requests()[0].request_line(), "GET " + target.url("/x") + " HTTP/1.1");
+  EXPECT_EQ(target.requests().size(), 1u);
+}
 
 // The cover read keeps what came up to its cap, never more.
 TEST(HttpRead, BodyOverTheCapKeepsItsHead) {
