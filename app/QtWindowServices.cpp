@@ -1,39 +1,24 @@
 #include "app/QtWindowServices.h"
 #include "app/QtText.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QEventLoop>
 #include <QGuiApplication>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QScreen>
 #include <QWidget>
 #include <algorithm>
 
+#include "app/ControlKinds.h"
 #include "app/HostTexts.h"
 #include "app/TemplateLoader.h"
 #include "app/ToolkitSeams.h"
-#include "app/controls/BrowserBox.h"
 #include "app/controls/FileDialogBox.h"
-#include "app/controls/PictureBox.h"
 #include "app/controls/SonivoWindow.h"
-#include "app/controls/TransparentLabel.h"
 #include "platform/process/ProcessId.h"
 #include "text/Gbk.h"
 
 namespace sonivo::app {
 namespace {
-
-// Multi-line controls hold line breaks as the platform writes them, "\r\n"; Qt keeps "\n".
-QString from_platform_lines(QString text) {
-  return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-}
-QString to_platform_lines(QString text) {
-  return text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-}
 
 void centre_on_screen(QWidget* window) {
   QScreen* screen = QGuiApplication::primaryScreen();
@@ -81,62 +66,14 @@ QWidget* QtWindowServices::widget(const ControlRef& control) const {
 
 Text QtWindowServices::text(const ControlRef& control) {
   QWidget* w = widget(control);
-  if (!w) {
-    return {};
-  }
-  if (auto* window = qobject_cast<SonivoWindow*>(w)) {
-    return gbk_text(window->caption());
-  }
-  if (auto* edit = qobject_cast<QLineEdit*>(w)) {
-    return gbk_text(edit->text());
-  }
-  if (auto* edit = qobject_cast<QPlainTextEdit*>(w)) {
-    return gbk_text(to_platform_lines(edit->toPlainText()));
-  }
-  if (auto* label = qobject_cast<QLabel*>(w)) {
-    return gbk_text(to_platform_lines(label->text()));
-  }
-  if (auto* button = qobject_cast<QAbstractButton*>(w)) {
-    return gbk_text(button->text());
-  }
-  if (auto* browser = qobject_cast<BrowserBox*>(w)) {
-    return gbk_text(browser->address());
-  }
-  if (auto* dialog = qobject_cast<FileDialogBox*>(w)) {
-    return gbk_text(dialog->file_name());
-  }
-  return {};
+  const auto read = w ? control_operation(*w, &ControlKind::text) : nullptr;
+  return read ? gbk_text(read(*w)) : Text();
 }
 
 void QtWindowServices::set_text(const ControlRef& control, const Text& value) {
   QWidget* w = widget(control);
-  if (!w) {
-    return;
-  }
-  const QString text = qt(value);
-  if (auto* window = qobject_cast<SonivoWindow*>(w)) {
-    return window->set_caption(text);
-  }
-  if (auto* edit = qobject_cast<QLineEdit*>(w)) {
-    return edit->setText(text);
-  }
-  if (auto* edit = qobject_cast<QPlainTextEdit*>(w)) {
-    return edit->setPlainText(from_platform_lines(text));
-  }
-  if (auto* label = qobject_cast<TransparentLabel*>(w)) {
-    return pacer_.written(label->window(), label->set_caption(from_platform_lines(text)));
-  }
-  if (auto* label = qobject_cast<QLabel*>(w)) {
-    return label->setText(from_platform_lines(text));
-  }
-  if (auto* button = qobject_cast<QAbstractButton*>(w)) {
-    return button->setText(text);
-  }
-  if (auto* browser = qobject_cast<BrowserBox*>(w)) {
-    return browser->set_address(text);
-  }
-  if (auto* dialog = qobject_cast<FileDialogBox*>(w)) {
-    return dialog->set_file_name(text);
+  if (const auto write = w ? control_operation(*w, &ControlKind::set_text) : nullptr) {
+    write(*w, qt(value), pacer_);
   }
 }
 
@@ -152,52 +89,39 @@ void QtWindowServices::set_disabled(const ControlRef& control, bool disabled) {
 }
 
 int QtWindowServices::position(const ControlRef& control) {
-  auto* bar = qobject_cast<QProgressBar*>(widget(control));
-  return bar ? bar->value() : 0;
+  QWidget* w = widget(control);
+  const auto read = w ? control_operation(*w, &ControlKind::position) : nullptr;
+  return read ? read(*w) : 0;
 }
 
 void QtWindowServices::set_position(const ControlRef& control, int position) {
-  auto* bar = qobject_cast<QProgressBar*>(widget(control));
-  if (!bar) {
-    return;
+  QWidget* w = widget(control);
+  if (const auto write = w ? control_operation(*w, &ControlKind::set_position) : nullptr) {
+    write(*w, position, pacer_);
   }
-  const int value = std::clamp(std::clamp(position, 0, 32767), bar->minimum(), bar->maximum());
-  const bool changed = value != bar->value();
-  if (changed) {
-    // QProgressBar repaints at once when its percent changes; when this write reaches
-    // the screen is the pacer's to decide.
-    bar->setUpdatesEnabled(false);
-    bar->setValue(value);
-    bar->setUpdatesEnabled(true);  // marks the whole bar for painting
-  }
-  pacer_.written(bar->window(), changed);
 }
 
 Bytes QtWindowServices::picture(const ControlRef& control) {
-  auto* box = qobject_cast<PictureBox*>(widget(control));
-  if (!box) {
+  QWidget* w = widget(control);
+  const auto read = w ? control_operation(*w, &ControlKind::picture) : nullptr;
+  if (!read) {
     return {};
   }
-  return Bytes(box->picture().constData(), static_cast<std::size_t>(box->picture().size()));
+  const QByteArray bytes = read(*w);
+  return Bytes(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
 void QtWindowServices::set_picture(const ControlRef& control, const Bytes& image) {
-  auto* box = qobject_cast<PictureBox*>(widget(control));
-  if (box) {
-    box->set_picture(QByteArray(image.data().data(), static_cast<qsizetype>(image.size())));
+  QWidget* w = widget(control);
+  if (const auto write = w ? control_operation(*w, &ControlKind::set_picture) : nullptr) {
+    write(*w, QByteArray(image.data().data(), static_cast<qsizetype>(image.size())));
   }
 }
 
 void QtWindowServices::append_text(const ControlRef& edit_box, const Text& text) {
   QWidget* w = widget(edit_box);
-  if (auto* edit = qobject_cast<QPlainTextEdit*>(w)) {
-    edit->moveCursor(QTextCursor::End);
-    edit->ensureCursorVisible();
-    edit->insertPlainText(from_platform_lines(qt(text)));
-    edit->ensureCursorVisible();
-  } else if (auto* line = qobject_cast<QLineEdit*>(w)) {
-    line->end(false);
-    line->insert(qt(text));
+  if (const auto append = w ? control_operation(*w, &ControlKind::append_text) : nullptr) {
+    append(*w, qt(text));
   }
 }
 
@@ -226,8 +150,10 @@ bool QtWindowServices::load_window(const std::string& name, bool modal) {
                    [this, window] { window_closed(window); });
   connect_events(window, name);
   apply_host_texts(name);
-  for (BrowserBox* browser : window->findChildren<BrowserBox*>()) {
-    browser->start();
+  for (QWidget* control : window->findChildren<QWidget*>()) {
+    if (const auto start = control_operation(*control, &ControlKind::start)) {
+      start(*control);
+    }
   }
   raise(name, "", Event::Created, {});
   if (window->closed()) {
@@ -351,24 +277,15 @@ void QtWindowServices::reset() {
 }
 
 void QtWindowServices::connect_events(SonivoWindow* window, const std::string& name) {
-  for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
-    const std::string control = button->objectName().toStdString();
-    if (control.empty()) {
+  for (QWidget* control : window->findChildren<QWidget*>()) {
+    const auto connect = control_operation(*control, &ControlKind::connect_events);
+    if (!connect) {
       continue;
     }
-    QObject::connect(button, &QAbstractButton::clicked, window,
-                     [this, name, control] { raise(name, control, Event::Clicked, {}); });
-  }
-  for (PictureBox* box : window->findChildren<PictureBox*>()) {
-    const std::string control = box->objectName().toStdString();
-    QObject::connect(box, &PictureBox::left_button_down, window,
-                     [this, name, control](int x, int y, int modifiers) {
-                       raise(name, control, Event::LeftButtonDown, {x, y, modifiers});
-                     });
-    QObject::connect(box, &PictureBox::right_button_down, window,
-                     [this, name, control](int x, int y, int modifiers) {
-                       raise(name, control, Event::RightButtonDown, {x, y, modifiers});
-                     });
+    const std::string control_name = control->objectName().toStdString();
+    connect(*control, *window, [this, name, control_name](Event event, const EventArgs& args) {
+      raise(name, control_name, event, args);
+    });
   }
 }
 

@@ -3,7 +3,8 @@
 // addressed correctly. They are computed in double precision (exact up to 2^53) and
 // stored by truncation toward zero, like the object's 32-bit numbers (text/Numbers.h);
 // an infinite or undefined result gives 0. Values handed to the owner's callbacks stay
-// 32-bit: to_int32 clamps them to the int32 range.
+// 32-bit: to_int32 clamps them to the int32 range. The resume record reads no count beyond
+// MAX_BYTE_COUNT either, so that a record never states more than a run can reach.
 
 #include <cmath>
 #include <cstdint>

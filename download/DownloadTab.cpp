@@ -57,11 +57,12 @@ void on_download_progress(const Text& target_file, int32_t total_length, int32_t
               progress_text(target_file, total_length, speed, percent));
 }
 
-// A changed file on the server gets a second line that shows the way to the new file.
+// A changed file on the server gets a second line that shows the way to the new file. The
+// outcome tells, never the text: a server's reason phrase may read like ours.
 void on_download_done(const Text& /*url*/, int32_t /*http_status*/, const Text& status_text,
                       int32_t /*percent*/) {
   Text message = status_text;
-  if (status_text == status_text_of(RunOutcome::ContentChanged)) {
+  if (shared_downloader != nullptr && shared_downloader->outcome() == RunOutcome::ContentChanged) {
     message += Text("\r\n") + gbk(CONTENT_CHANGED_ADVICE);
   }
   window_services().message_box(message, MB_OK, std::nullopt);

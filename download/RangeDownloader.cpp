@@ -38,6 +38,7 @@ void RangeDownloader::close() {
   chunk_size_ = 0;
   target_file_ = Text();
   status_text_ = Text();
+  outcome_ = RunOutcome::Transferring;
   referer_ = Text();
   url_ = Text();
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "download/StatusTexts.h"
 #include "platform/xmlhttp/ServerXmlHttp.h"
 #include "text/Text.h"
 
@@ -50,6 +51,9 @@ class RangeDownloader {
   const Text& referer() const { return referer_; }
   int32_t timeout_ms() const { return timeout_ms_; }
   const Text& status_text() const { return status_text_; }
+  // How the latest run ended, `status_text` as a value to decide by: Transferring before
+  // any run and while one is under way.
+  RunOutcome outcome() const { return outcome_; }
   const Text& target_file() const { return target_file_; }
   bool busy() const { return busy_; }
   int64_t position() const { return position_; }
@@ -73,6 +77,7 @@ class RangeDownloader {
   Text referer_;
   int32_t timeout_ms_ = 0;
   Text status_text_;
+  RunOutcome outcome_ = RunOutcome::Transferring;
   Text target_file_;
   bool busy_ = false;
   int64_t position_ = 0;

@@ -15,6 +15,7 @@
 //   of it (RangeRunTrust.cpp).
 
 #include <cmath>
+#include <utility>
 
 #include "download/ByteCount.h"
 #include "download/ContentRange.h"
@@ -103,12 +104,18 @@ bool RangeDownloader::Run::end_before_transfer(RunOutcome outcome) {
 }
 
 void RangeDownloader::Run::conclude(RunOutcome outcome) {
-  result_ = RunResult{outcome, Text()};
-  d_.status_text_ = result_.status_text();
+  take_result(RunResult{outcome, Text()});
 }
 
 void RangeDownloader::Run::conclude_refused(const Text& reason) {
-  result_ = RunResult{RunOutcome::ServerRefused, reason};
+  take_result(RunResult{RunOutcome::ServerRefused, reason});
+}
+
+// The owner sees the outcome and its text together, so it decides by the one and shows the
+// other.
+void RangeDownloader::Run::take_result(RunResult result) {
+  result_ = std::move(result);
+  d_.outcome_ = result_.outcome;
   d_.status_text_ = result_.status_text();
 }
 

@@ -3,6 +3,9 @@
 #include <array>
 #include <cstdint>
 
+#include "download/ByteCount.h"
+#include "text/HexDigits.h"
+#include "text/Lines.h"
 #include "text/PercentEncoding.h"
 
 namespace sonivo {
@@ -15,8 +18,6 @@ constexpr std::string_view TOTAL_KEY = "total";
 constexpr std::string_view ETAG_KEY = "etag";
 constexpr std::string_view LAST_MODIFIED_KEY = "last-modified";
 constexpr std::string_view PART_KEY = "part";
-// 2^53, the largest byte count the downloader carries exactly.
-constexpr int64_t MAX_BYTE_COUNT = int64_t{1} << 53;
 constexpr int64_t MAX_NUMBER = INT64_MAX;
 constexpr std::size_t MAX_DIGITS = 19;
 
@@ -30,19 +31,6 @@ bool kept_as_written(unsigned char byte) {
 
 std::string escaped(const std::string& value) {
   return percent_encode(value, kept_as_written);
-}
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') {
-    return c - '0';
-  }
-  if (c >= 'A' && c <= 'F') {
-    return c - 'A' + 10;
-  }
-  if (c >= 'a' && c <= 'f') {
-    return c - 'a' + 10;
-  }
-  return -1;
 }
 
 // The value as written by `escaped`; nothing for a broken escape, a raw control byte, or
@@ -62,12 +50,11 @@ std::optional<std::string> unescaped(std::string_view value) {
     if (at + 2 >= value.size()) {
       return std::nullopt;
     }
-    const int high = hex_value(value[at + 1]);
-    const int low = hex_value(value[at + 2]);
-    if (high < 0 || low < 0 || (high == 0 && low == 0)) {
+    const int byte_value = hex_pair_value(value[at + 1], value[at + 2]);
+    if (byte_value <= 0) {
       return std::nullopt;
     }
-    out += static_cast<char>(high * 16 + low);
+    out += static_cast<char>(byte_value);
     at += 2;
   }
   return out;
@@ -109,21 +96,6 @@ std::optional<PartState> part_of(std::string_view value) {
   return PartState{*length, *modified};
 }
 
-// Splits off the next line (without its "\n" and an "\r" before it); false when the text
-// has no further complete line.
-bool next_line(std::string_view& rest, std::string_view& line) {
-  const auto end = rest.find('\n');
-  if (end == std::string_view::npos) {
-    return false;
-  }
-  line = rest.substr(0, end);
-  if (!line.empty() && line.back() == '\r') {
-    line.remove_suffix(1);
-  }
-  rest.remove_prefix(end + 1);
-  return true;
-}
-
 }  // namespace
 
 std::string format_resume_record(const ResumeRecord& record) {
@@ -157,17 +129,18 @@ std::optional<ResumeRecord> parse_resume_record(std::string_view stored) {
     return std::nullopt;
   }
   std::string_view rest = stored;
-  std::string_view line;
-  if (!next_line(rest, line) || line != FIRST_LINE) {
+  if (take_line(rest) != FIRST_LINE) {
     return std::nullopt;
   }
   ResumeRecord record;
   // url, total, etag, last-modified, part: each at most once.
   std::array<bool, 5> seen{};
   for (;;) {
-    if (!next_line(rest, line)) {
+    const std::optional<std::string_view> next = take_line(rest);
+    if (!next) {
       return std::nullopt;  // cut off before "end"
     }
+    const std::string_view line = *next;
     if (line == LAST_LINE) {
       break;
     }

@@ -12,8 +12,6 @@ namespace sonivo {
 namespace {
 
 constexpr char RECORD_SUFFIX[] = ".sonivo-part";
-// The longest file name the host holds, in bytes of its UTF-8 form.
-constexpr std::size_t HOST_NAME_MAX_BYTES = 255;
 
 // FNV-1a, enough to tell apart the long names that share a head.
 uint32_t name_hash(const std::string& name) {
@@ -43,12 +41,13 @@ Text resume_record_path(const Text& target_file) {
   const std::size_t name_at = path.find_last_of("\\/") + 1;  // npos + 1 is 0
   const std::string name = path.substr(name_at);
   const std::size_t suffix_size = sizeof RECORD_SUFFIX - 1;
-  if (name.size() + suffix_size <= HOST_NAME_MAX_BYTES) {
+  if (name.size() + suffix_size <= files::HOST_NAME_LIMIT) {
     return target_file + Text(RECORD_SUFFIX);
   }
   char hash[10];
   std::snprintf(hash, sizeof hash, "~%08x", static_cast<unsigned>(name_hash(name)));
-  const std::string head = utf8_head(name, HOST_NAME_MAX_BYTES - suffix_size - (sizeof hash - 1));
+  const std::string head =
+      utf8_head(name, files::HOST_NAME_LIMIT - suffix_size - (sizeof hash - 1));
   return gbk(path.substr(0, name_at) + head + hash + RECORD_SUFFIX);
 }
 

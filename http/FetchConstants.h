@@ -4,9 +4,11 @@
 #include <cstddef>
 #include <string_view>
 
+#include "platform/curl/UserAgent.h"
+
 namespace sonivo {
 
-constexpr std::string_view FETCH_USER_AGENT = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
+constexpr std::string_view FETCH_USER_AGENT = TOOLKIT_USER_AGENT;
 constexpr std::string_view DEFAULT_ACCEPT_LINE =
     "Accept: image/gif, image/bmp, image/x-xbitmap, image/jpeg, image/pjpeg, "
     "application/x-shockwave-flash, application/vnd.ms-excel, application/vnd.ms-powerpoint, "

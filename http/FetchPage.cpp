@@ -1,7 +1,9 @@
 #include "http/FetchPage.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "core/WindowServices.h"
@@ -10,6 +12,7 @@
 #include "notice/NoticeBox.h"
 #include "platform/inet/Inet.h"
 #include "text/Gbk.h"
+#include "text/Lines.h"
 #include "text/TextOps.h"
 
 namespace sonivo {
@@ -151,28 +154,22 @@ void store_cookies(const Text& raw_headers, const Text& host) {
     return;
   }
   const Text url = Text("http://") + host;
-  const std::string& text = raw_headers.str();
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t end = text.find('\n', start);
-    bool last = end == std::string::npos;
-    std::string_view piece(text.data() + start, (last ? text.size() : end) - start);
-    if (!last && piece.ends_with('\r')) {
-      piece.remove_suffix(1);
+  auto store_line = [&url](std::string_view piece) {
+    const Text line(piece);
+    if (!occurs(line, SET_COOKIE_MARKER)) {
+      return;
     }
-    Text line(piece);
-    if (occurs(line, SET_COOKIE_MARKER)) {
-      Text rest = mid(line, static_cast<int>(SET_COOKIE_MARKER.size()) + 1);
-      int equals = find(rest, Text("="));
-      Text name = equals == -1 ? Text() : left(rest, equals - 1);
-      Text data = equals == -1 ? rest : mid(rest, equals + 1);
-      inet().internet_set_cookie(url.c_str(), name.c_str(), data.c_str());
-    }
-    if (last) {
-      break;
-    }
-    start = end + 1;
+    Text rest = mid(line, static_cast<int>(SET_COOKIE_MARKER.size()) + 1);
+    int equals = find(rest, Text("="));
+    Text name = equals == -1 ? Text() : left(rest, equals - 1);
+    Text data = equals == -1 ? rest : mid(rest, equals + 1);
+    inet().internet_set_cookie(url.c_str(), name.c_str(), data.c_str());
+  };
+  std::string_view block = raw_headers.str();
+  while (const std::optional<std::string_view> line = take_line(block)) {
+    store_line(*line);
   }
+  store_line(block);  // an unended last line, kept as it came
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files/Files.h"
 #include "text/Gbk.h"
 
 namespace sonivo {
@@ -87,7 +88,7 @@ Text safe_file_stem(const Text& title) {
 
 Text proposed_file_name(const Text& sound_name) {
   const std::string stem = safe_file_stem(sound_name).str();
-  return Text(fitting_prefix(stem, HOST_NAME_LIMIT - EXTENSION.size())) + EXTENSION;
+  return Text(fitting_prefix(stem, files::HOST_NAME_LIMIT - EXTENSION.size())) + EXTENSION;
 }
 
 }  // namespace sonivo

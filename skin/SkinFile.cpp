@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "text/AsciiTrim.h"
+#include "text/HexDigits.h"
 
 namespace sonivo::skin {
 namespace {
@@ -11,19 +12,6 @@ namespace {
 // A line's blanks, with the CR of a CR LF line end.
 std::string_view trimmed(std::string_view s) {
   return trim_ascii(s, " \t\r");
-}
-
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') {
-    return c - '0';
-  }
-  if (c >= 'a' && c <= 'f') {
-    return c - 'a' + 10;
-  }
-  if (c >= 'A' && c <= 'F') {
-    return c - 'A' + 10;
-  }
-  return -1;
 }
 
 std::optional<int> parse_number(std::string_view value, int low, int high) {
@@ -96,12 +84,10 @@ std::optional<Rgb> parse_colour(std::string_view value) {
   }
   int channel[3];
   for (std::size_t i = 0; i < 3; ++i) {
-    const int high = hex_digit(value[1 + 2 * i]);
-    const int low = hex_digit(value[2 + 2 * i]);
-    if (high < 0 || low < 0) {
+    channel[i] = hex_pair_value(value[1 + 2 * i], value[2 + 2 * i]);
+    if (channel[i] < 0) {
       return std::nullopt;
     }
-    channel[i] = high * 16 + low;
   }
   return Rgb{channel[0], channel[1], channel[2]};
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "text/Gbk.h"
+#include "text/HexDigits.h"
 
 namespace sonivo {
 namespace {
@@ -19,21 +20,6 @@ constexpr NamedReference NAMED_REFERENCES[] = {
 };
 
 constexpr char32_t LAST_CODE_POINT = 0x10FFFF;
-
-bool is_digit(char c, int base) {
-  if (c >= '0' && c <= '9') {
-    return true;
-  }
-  const char lower = static_cast<char>(c | 0x20);
-  return base == 16 && lower >= 'a' && lower <= 'f';
-}
-
-int digit_value(char c) {
-  if (c >= '0' && c <= '9') {
-    return c - '0';
-  }
-  return (c | 0x20) - 'a' + 10;
-}
 
 // The code point of "#NN" or "#xHH" (the body between "&" and ";"), or nothing when the
 // body is no number or the number lies beyond the last code point.
@@ -52,10 +38,11 @@ std::optional<char32_t> numeric_code_point(std::string_view body) {
   }
   char32_t value = 0;
   for (char c : digits) {
-    if (!is_digit(c, base)) {
+    const int digit = hex_digit_value(c);
+    if (digit < 0 || digit >= base) {
       return std::nullopt;
     }
-    value = value * static_cast<char32_t>(base) + static_cast<char32_t>(digit_value(c));
+    value = value * static_cast<char32_t>(base) + static_cast<char32_t>(digit);
     if (value > LAST_CODE_POINT) {
       return std::nullopt;
     }

@@ -9,12 +9,18 @@
 // A file without its owner's write permission counts as read-only, as a file with the
 // read-only attribute does on Windows: write opens fail on it, even for root.
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 
 #include "text/Text.h"
 
 namespace sonivo::files {
+
+// The longest file name, in bytes of its host (UTF-8) form, that the host's file systems
+// accept (NAME_MAX of Linux, and of ext4, btrfs and xfs alike). A longer one fails to open
+// with OpenError::NameTooLong, so names the program makes up are cut to fit it.
+inline constexpr std::size_t HOST_NAME_LIMIT = 255;
 
 std::filesystem::path host_path(const Text& windows_path);
 

@@ -1,6 +1,8 @@
 #include "platform/httpread/HttpFileRead.h"
 
 #include "platform/curl/CurlHandles.h"
+#include "platform/curl/CurlSetup.h"
+#include "platform/curl/UserAgent.h"
 
 namespace sonivo {
 namespace {
@@ -8,21 +10,6 @@ namespace {
 HttpFileReadLimits& limits() {
   static HttpFileReadLimits current;
   return current;
-}
-
-struct Sink {
-  Bytes body;
-  std::size_t cap = 0;
-};
-
-size_t collect(char* data, size_t size, size_t count, void* user) {
-  auto* sink = static_cast<Sink*>(user);
-  const size_t n = size * count;
-  if (sink->body.size() + n > sink->cap) {
-    return 0;  // over the cap: end the transfer and keep what arrived
-  }
-  sink->body.append(data, n);
-  return n;
 }
 
 }  // namespace
@@ -45,27 +32,27 @@ Bytes http_file_read(const Text& url) {
     append_line(headers, line);
   }
 
-  Sink sink;
-  sink.cap = limits().max_body_bytes;
   CURL* e = easy.get();
+  TransferOptions options;
+  // The cover is wherever the address leads.
+  options.follow_redirects = true;
+  // The user interface stands still while the cover arrives: every wait is bounded.
+  options.connect_timeout_ms = limits().connect_timeout_ms;
+  options.stall_seconds = limits().stall_seconds;
+  options.transfer_timeout_ms = limits().transfer_timeout_ms;
+  // The toolkit's read speaks HTTP/1.0, through the proxy the environment names.
+  options.http_version = HttpVersion::Http10;
+  set_up_transfer(e, options);
+  KeptBody body;
+  body.cap = limits().max_body_bytes;
+  keep_body_in(e, body);
   curl_easy_setopt(e, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(e, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0);
-  curl_easy_setopt(e, CURLOPT_USERAGENT, "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)");
+  curl_easy_setopt(e, CURLOPT_USERAGENT, TOOLKIT_USER_AGENT);
   curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
-  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
-  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, limits().connect_timeout_ms);
-  curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, limits().transfer_timeout_ms);
-  curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, limits().stall_seconds);
-  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, collect);
-  curl_easy_setopt(e, CURLOPT_WRITEDATA, &sink);
   // Whatever the outcome, what arrived is the answer: an error page comes back as its
-  // own bytes, a broken read as the bytes received until then.
+  // own bytes, a broken read or a body over the cap as the bytes kept until then.
   curl_easy_perform(e);
-  return std::move(sink.body);
+  return Bytes(std::move(body.bytes));
 }
 
 }  // namespace sonivo

@@ -8,6 +8,7 @@
 #include "platform/inet/CookieStore.h"
 #include "platform/inet/ProxyList.h"
 #include "text/AsciiCase.h"
+#include "text/Lines.h"
 #include "text/PercentEncoding.h"
 
 namespace sonivo {
@@ -22,16 +23,10 @@ bool has_header(const std::vector<std::string>& lines, std::string_view name_col
   return false;
 }
 
-// The block's lines, split at LF with a CR before it dropped; empty lines carry nothing.
+// The block's lines; empty lines carry nothing.
 std::vector<std::string> split_header_block(std::string_view block) {
   std::vector<std::string> lines;
-  while (!block.empty()) {
-    std::size_t end = block.find('\n');
-    std::string_view line = block.substr(0, end);
-    block = end == std::string_view::npos ? std::string_view() : block.substr(end + 1);
-    if (!line.empty() && line.back() == '\r') {
-      line.remove_suffix(1);
-    }
+  for (const std::string_view line : split_lines(block)) {
     if (!line.empty()) {
       lines.emplace_back(line);
     }

@@ -4,6 +4,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+
+#include "platform/curl/CurlMultiLoop.h"
+#include "platform/curl/CurlSetup.h"
 
 namespace sonivo {
 namespace {
@@ -37,17 +41,26 @@ CurlTransfer::~CurlTransfer() {
 
 void CurlTransfer::configure(const TransferRequest& request) {
   CURL* easy = easy_.get();
+  TransferOptions options;
+  // Not followed by libcurl: CurlInet takes each hop itself, so that each sends only its
+  // own host's cookies and a step from https down to http fails the request.
+  options.follow_redirects = false;
+  options.connect_timeout_ms = request.timeouts.connect_ms;
+  // No stall limit of libcurl's: the reader pauses the transfer, which libcurl would count
+  // as a stall; silent_too_long measures the server's own silence instead.
+  // The caller's choice of proxy; an empty one turns off the environment's as well.
+  options.proxy = request.proxy.c_str();
+  // The version the caller's request names.
+  options.http_version = request.http_1_0 ? HttpVersion::Http10 : HttpVersion::Http11;
+  set_up_transfer(easy, options);
+  // No body cap here: the reader takes the body as it comes (fetch_page caps it).
+
   curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  // The object name goes out as the caller escaped it, "/../" included.
   curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  // An empty proxy turns off the proxy variables of the environment as well.
-  curl_easy_setopt(easy, CURLOPT_PROXY, request.proxy.c_str());
   curl_easy_setopt(easy, CURLOPT_NOPROXY, request.no_proxy.c_str());
+  // A proxy's answer to CONNECT is no part of the raw header block.
   curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-  curl_easy_setopt(easy, CURLOPT_HTTP_VERSION,
-                   request.http_1_0 ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1);
-  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, request.timeouts.connect_ms);
   if (!request.ca_file.empty()) {
     curl_easy_setopt(easy, CURLOPT_CAINFO, request.ca_file.c_str());
   }
@@ -117,32 +130,29 @@ bool CurlTransfer::silent_too_long() {
 
 template <typename Ready>
 void CurlTransfer::run_until(Ready ready) {
-  while (!done_) {
-    if (paused_ && buffer_start_ == buffer_.size()) {
-      // The pause was ours, not the server's silence.
-      paused_ = false;
-      last_activity_ = std::chrono::steady_clock::now();
-      curl_easy_pause(easy_.get(), CURLPAUSE_CONT);
-      if (ready()) {
-        return;
-      }
-    }
-    int running = 0;
-    curl_multi_perform(multi_.get(), &running);
-    int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi_.get(), &queued)) {
-      if (message->msg == CURLMSG_DONE) {
-        done_ = true;
-      }
-    }
-    if (done_ || ready()) {
-      return;
-    }
-    if (silent_too_long()) {
-      finish();
-      return;
-    }
-    curl_multi_poll(multi_.get(), nullptr, 0, POLL_SLICE_MS, nullptr);
+  if (done_) {
+    return;
+  }
+  const std::optional<CURLcode> ended =
+      perform_until(multi_.get(), easy_.get(), [this, &ready]() -> std::optional<int> {
+        if (ready()) {
+          return std::nullopt;
+        }
+        if (paused_ && buffer_start_ == buffer_.size()) {
+          // The pause was ours, not the server's silence.
+          paused_ = false;
+          last_activity_ = std::chrono::steady_clock::now();
+          curl_easy_pause(easy_.get(), CURLPAUSE_CONT);
+          return ready() ? std::nullopt : std::optional<int>(0);
+        }
+        if (silent_too_long()) {
+          finish();
+          return std::nullopt;
+        }
+        return POLL_SLICE_MS;
+      });
+  if (ended) {
+    done_ = true;
   }
 }
 

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/curl/CurlSetup.h"
 #include "text/AsciiCase.h"
 
 namespace sonivo::webfetch {
@@ -17,9 +18,8 @@ struct WebFetcher::Transfer {
   CurlList headers;
   std::string body;  // the request body; libcurl reads it in place
   WebAnswer answer;
-  bool over_cap = false;
+  KeptBody answer_body;    // capped at max_body_bytes
   std::size_t wanted = 0;  // first_bytes_only
-  std::size_t cap = 0;     // max_body_bytes
   bool got_wanted = false;
   std::function<bool(const std::string&)> may_connect;
   bool address_refused = false;
@@ -28,20 +28,16 @@ struct WebFetcher::Transfer {
 
 namespace {
 
+// The first bytes only, when that is all the caller wants; else the body up to its cap.
 size_t collect(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<WebFetcher::Transfer*>(user);
-  const size_t n = size * count;
-  if (transfer->wanted > 0 && transfer->answer.body.size() + n >= transfer->wanted) {
-    transfer->answer.body.append(data, transfer->wanted - transfer->answer.body.size());
+  std::string& bytes = transfer->answer_body.bytes;
+  if (transfer->wanted > 0 && bytes.size() + size * count >= transfer->wanted) {
+    bytes.append(data, transfer->wanted - bytes.size());
     transfer->got_wanted = true;
     return 0;
   }
-  if (transfer->answer.body.size() + n > transfer->cap) {
-    transfer->over_cap = true;
-    return 0;
-  }
-  transfer->answer.body.append(data, n);
-  return n;
+  return keep_body(data, size, count, &transfer->answer_body);
 }
 
 // Header lines of the last answer only: a status line starts a new answer (a redirect
@@ -113,7 +109,7 @@ bool is_web_address(const std::string& url) {
          starts_with_ignoring_ascii_case(url, "https://");
 }
 
-WebFetcher::WebFetcher(EventLoopHooks& hooks) : hooks_(hooks) {
+WebFetcher::WebFetcher(EventLoopHooks& hooks, WebLimits limits) : hooks_(hooks), limits_(limits) {
   multi_ = new_curl_multi();
   if (!multi_) {
     return;
@@ -143,19 +139,18 @@ int WebFetcher::start(const WebRequest& request, Done done) {
   }
   transfer->done = std::move(done);
   transfer->wanted = request.first_bytes_only;
-  transfer->cap = request.max_body_bytes;
+  transfer->answer_body.cap = request.max_body_bytes;
   CURL* e = transfer->easy.get();
+  TransferOptions options;
+  // The caller's choice: the sandbox takes each hop itself, as its own origin's request.
+  options.follow_redirects = request.follow_redirects;
+  options.connect_timeout_ms = limits_.connect_timeout_ms;
+  // A stalled server, not a slow sound, is given up on; and no limit on the whole
+  // transfer, which a long sound on a slow line may need.
+  options.stall_seconds = limits_.stall_seconds;
+  // The proxy the environment names, as a browser's would be; libcurl's HTTP version.
+  set_up_transfer(e, options);
   curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
-  // Redirects too stay on http and https: a movie's address can never reach a file.
-  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, request.follow_redirects ? 1L : 0L);
-  curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
-  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, 30L);
-  // Given up after 30 s below 1 byte a second: a stalled server, not a slow sound.
-  curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, 30L);
-  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, collect);
   curl_easy_setopt(e, CURLOPT_WRITEDATA, transfer.get());
   curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, collect_header);
@@ -252,7 +247,9 @@ void WebFetcher::finish_completed() {
     }
     Transfer& transfer = *found->second;
     WebAnswer answer = std::move(transfer.answer);
-    answer.transferred = (result == CURLE_OK && !transfer.over_cap) || transfer.got_wanted;
+    answer.body = std::move(transfer.answer_body.bytes);
+    answer.transferred =
+        (result == CURLE_OK && !transfer.answer_body.over_cap) || transfer.got_wanted;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &answer.status);
     const char* type = nullptr;
     if (curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) {

@@ -69,11 +69,18 @@ class EventLoopHooks {
   virtual void arm_timer(long milliseconds) = 0;
 };
 
+// How long a request may wait: 30 s to connect (name lookup, TCP, TLS), then 30 s below
+// one byte a second. Tests shorten them.
+struct WebLimits {
+  long connect_timeout_ms = 30000;
+  long stall_seconds = 30;
+};
+
 class WebFetcher {
  public:
   using Done = std::function<void(WebAnswer)>;
 
-  explicit WebFetcher(EventLoopHooks& hooks);
+  explicit WebFetcher(EventLoopHooks& hooks, WebLimits limits = {});
   ~WebFetcher();  // ends every transfer without calling its Done
   WebFetcher(const WebFetcher&) = delete;
   WebFetcher& operator=(const WebFetcher&) = delete;
@@ -100,6 +107,7 @@ class WebFetcher {
   void finish_completed();
 
   EventLoopHooks& hooks_;
+  WebLimits limits_;
   CurlMulti multi_;
   CurlList resolve_list_;
   int next_id_ = 1;

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <chrono>
 #include <limits>
+#include <optional>
 
+#include "platform/curl/CurlMultiLoop.h"
+#include "platform/curl/CurlSetup.h"
 #include "platform/xmlhttp/TransferError.h"
 #include "platform/xmlhttp/WaitHook.h"
 #include "text/AsciiCase.h"
@@ -21,7 +24,7 @@ constexpr int STATE_SENT = 2;
 constexpr int STATE_RECEIVING = 3;
 constexpr int STATE_DONE = 4;
 
-constexpr long MAX_REDIRECTS = 10;
+std::size_t max_kept_body = MAX_KEPT_BODY;
 
 // A header line's blanks, its line end included.
 std::string trim_blanks(std::string_view text) {
@@ -56,20 +59,21 @@ CurlServerXmlHttp::CurlServerXmlHttp() : multi_(new_curl_multi()), easy_(new_cur
     return;
   }
   // What every request shares is set once; configure_request sets the rest.
+  TransferOptions options;
+  // The downloader asks for a sound's address and wants the sound's bytes, wherever the
+  // server keeps them.
+  options.follow_redirects = true;
+  // No time-outs of libcurl's: the downloader times each range from its send, and every
+  // wait returns at the caller's time.
+  // The component connects directly, whatever proxy the environment names.
+  options.proxy = "";
+  // HTTP/1.1, so that the one kept-alive connection carries every range.
+  options.http_version = HttpVersion::Http11;
+  set_up_transfer(easy_.get(), options);
+  // The body is kept up to max_kept_body, the status and headers whatever the body.
+  keep_body_in(easy_.get(), body_);
   curl_easy_setopt(easy_.get(), CURLOPT_HEADERFUNCTION, &CurlServerXmlHttp::on_header);
   curl_easy_setopt(easy_.get(), CURLOPT_HEADERDATA, this);
-  curl_easy_setopt(easy_.get(), CURLOPT_WRITEFUNCTION, &CurlServerXmlHttp::on_body);
-  curl_easy_setopt(easy_.get(), CURLOPT_WRITEDATA, this);
-  curl_easy_setopt(easy_.get(), CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy_.get(), CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(easy_.get(), CURLOPT_MAXREDIRS, MAX_REDIRECTS);
-  // The address comes from a fetched page: it must not reach local files or other
-  // protocols, neither directly nor through a redirect.
-  curl_easy_setopt(easy_.get(), CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy_.get(), CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  // The component connects directly, whatever proxy the environment names.
-  curl_easy_setopt(easy_.get(), CURLOPT_PROXY, "");
-  curl_easy_setopt(easy_.get(), CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
 }
 
 CurlServerXmlHttp::~CurlServerXmlHttp() {
@@ -116,6 +120,7 @@ void CurlServerXmlHttp::send() {
 }
 
 void CurlServerXmlHttp::configure_request() {
+  body_.cap = max_kept_body;
   curl_easy_setopt(easy_.get(), CURLOPT_URL, url_.c_str());
   curl_easy_setopt(easy_.get(), CURLOPT_CUSTOMREQUEST, nullptr);
   if (method_ == "HEAD") {
@@ -144,26 +149,30 @@ double CurlServerXmlHttp::readyState() {
 bool CurlServerXmlHttp::waitForResponse(int32_t milliseconds) {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(milliseconds, 0));
-  for (;;) {
-    drive();
-    if (ready_state_ == STATE_DONE) {
-      return true;
-    }
-    if (!attached_) {
-      return false;
-    }
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) {
-      return false;
-    }
-    long long block = std::min<long long>(left, 1000);
-    const int wanted = run_wait_hook();
-    if (wanted >= 0) {
-      block = std::min<long long>(block, std::max(wanted, 1));
-    }
-    curl_multi_poll(multi_.get(), nullptr, 0, static_cast<int>(block), nullptr);
+  if (!attached_) {
+    return ready_state_ == STATE_DONE;
   }
+  const std::optional<CURLcode> result =
+      perform_until(multi_.get(), easy_.get(), [this, deadline]() -> std::optional<int> {
+        if (!attached_) {
+          return std::nullopt;  // the wait hook's program has aborted the request
+        }
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) {
+          return std::nullopt;
+        }
+        long long block = std::min<long long>(left, 1000);
+        const int wanted = run_wait_hook();
+        if (wanted >= 0) {
+          block = std::min<long long>(block, std::max(wanted, 1));
+        }
+        return static_cast<int>(block);
+      });
+  if (result) {
+    finish(*result);
+  }
+  return ready_state_ == STATE_DONE;
 }
 
 void CurlServerXmlHttp::abort() {
@@ -181,7 +190,7 @@ Text CurlServerXmlHttp::statusText() {
 }
 
 Bytes CurlServerXmlHttp::responseBody() {
-  return ready_state_ == STATE_DONE ? body_ : Bytes();
+  return ready_state_ == STATE_DONE ? Bytes(body_.bytes) : Bytes();
 }
 
 Text CurlServerXmlHttp::getResponseHeader(const Text& name) {
@@ -202,7 +211,7 @@ size_t CurlServerXmlHttp::on_header(char* data, size_t size, size_t count, void*
   if (line.rfind("HTTP/", 0) == 0) {
     // A new status line: any earlier answer (a redirect, a 100 Continue) is left behind.
     component->response_headers_.clear();
-    component->body_.clear();
+    component->body_.bytes.clear();
     const auto code_at = line.find(' ');
     const auto reason_at = code_at == std::string::npos ? code_at : line.find(' ', code_at + 1);
     component->status_text_ =
@@ -216,51 +225,31 @@ size_t CurlServerXmlHttp::on_header(char* data, size_t size, size_t count, void*
   return size * count;
 }
 
-namespace {
-std::size_t max_kept_body = MAX_KEPT_BODY;
-}
-
 void CurlServerXmlHttp::set_max_kept_body(std::size_t bytes) {
   max_kept_body = bytes == 0 ? MAX_KEPT_BODY : bytes;
-}
-
-size_t CurlServerXmlHttp::on_body(char* data, size_t size, size_t count, void* self) {
-  auto* component = static_cast<CurlServerXmlHttp*>(self);
-  if (component->body_.size() + size * count > max_kept_body) {
-    component->body_cut_off_ = true;
-    return 0;  // ends the transfer
-  }
-  component->body_.append(data, size * count);
-  return size * count;
 }
 
 void CurlServerXmlHttp::drive() {
   if (!attached_) {
     return;
   }
-  int running = 0;
-  curl_multi_perform(multi_.get(), &running);
-  int queued = 0;
-  while (CURLMsg* message = curl_multi_info_read(multi_.get(), &queued)) {
-    if (message->msg == CURLMSG_DONE && message->easy_handle == easy_.get()) {
-      finish(message->data.result);
-      return;
-    }
+  if (const std::optional<CURLcode> result = perform_due(multi_.get(), easy_.get())) {
+    finish(*result);
   }
 }
 
 void CurlServerXmlHttp::finish(CURLcode result) {
   if (result == CURLE_OK) {
     curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &status_);
-  } else if (result == CURLE_WRITE_ERROR && body_cut_off_) {
+  } else if (result == CURLE_WRITE_ERROR && body_.over_cap) {
     curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &status_);
-    body_.clear();
+    body_.bytes.clear();
   } else {
     const TransferError error = transfer_error_of(result);
     status_ = error.status;
     status_text_ = utf8_of(error.status_text);
     response_headers_.clear();
-    body_.clear();
+    body_.bytes.clear();
   }
   detach();
   ready_state_ = STATE_DONE;
@@ -278,8 +267,8 @@ void CurlServerXmlHttp::clear_answer() {
   status_ = 0;
   status_text_.clear();
   response_headers_.clear();
-  body_.clear();
-  body_cut_off_ = false;
+  body_.bytes.clear();
+  body_.over_cap = false;
 }
 
 }  // namespace sonivo::xmlhttp

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/curl/CurlHandles.h"
+#include "platform/curl/CurlSetup.h"
 #include "platform/xmlhttp/ServerXmlHttp.h"
 
 namespace sonivo::xmlhttp {
@@ -48,7 +49,6 @@ class CurlServerXmlHttp : public ServerXmlHttp {
   using Header = std::pair<std::string, std::string>;  // name, value as received
 
   static size_t on_header(char* data, size_t size, size_t count, void* self);
-  static size_t on_body(char* data, size_t size, size_t count, void* self);
 
   void configure_request();
   void drive();
@@ -72,8 +72,7 @@ class CurlServerXmlHttp : public ServerXmlHttp {
   long status_ = 0;
   std::string status_text_;
   std::vector<Header> response_headers_;
-  Bytes body_;
-  bool body_cut_off_ = false;
+  KeptBody body_;
 };
 
 }  // namespace sonivo::xmlhttp

@@ -1,19 +1,23 @@
 // The 下载 button's handler and its callbacks, with recorded windows and a loopback server.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "core/ControlNames.h"
 #include "core/ResolvedSound.h"
 #include "download/DownloadTab.h"
 #include "download/RangeDownloader.h"
 #include "download/SharedDownloader.h"
+#include "download/StatusTexts.h"
 #include "resolve/SafeFileName.h"
 #include "tests/download/FaultServer.h"
+#include "tests/support/LoopbackSocket.h"
 #include "tests/support/RecordingWindowServices.h"
 #include "tests/support/TempFolder.h"
 #include "text/Gbk.h"
@@ -23,6 +27,7 @@ namespace {
 
 using sonivo::testing::Fault;
 using sonivo::testing::FaultServer;
+using sonivo::testing::LoopbackListener;
 using sonivo::testing::RecordingWindowServices;
 using sonivo::testing::TempFolder;
 
@@ -211,6 +216,35 @@ TEST_F(DownloadTabTest, LongTitleIsProposedAsANameThatCanBeWritten) {
   const std::string host_name = utf8_of(name);
   EXPECT_LE(host_name.size(), 255u);
   EXPECT_EQ(read_file(drive_d.path() / "Tavex" / host_name), FaultServer::pattern(0, CONTENT_SIZE));
+}
+
+// A server that refuses with a reason phrase reading exactly like the text of a file changed
+// on the server: the box shows the phrase and no advice, because the run was refused, not
+// ended by a changed file.
+TEST_F(DownloadTabTest, RefusalThatReadsLikeAChangedFileGetsNoAdvice) {
+  const LoopbackListener listener = sonivo::testing::listen_on_loopback();
+  ASSERT_GE(listener.fd, 0);
+  std::thread refuser([&listener] {
+    const int fd = sonivo::testing::accept_within(listener.fd, 10000);
+    if (fd < 0) {
+      return;
+    }
+    std::string head;
+    if (sonivo::testing::read_head(fd, head, 10000) != std::string::npos) {
+      sonivo::testing::send_all(fd, std::string("HTTP/1.1 500 ") +
+                                        status_literal(RunOutcome::ContentChanged) +
+                                        "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    }
+    ::close(fd);
+  });
+  resolved_sound().audio_link =
+      Text("http://127.0.0.1:" + std::to_string(listener.port) + "/file.bin");
+  start_download();
+  refuser.join();
+  ::close(listener.fd);
+
+  EXPECT_EQ(shared_downloader->outcome(), RunOutcome::ServerRefused);
+  EXPECT_EQ(box_texts(), std::vector<Text>{status_text_of(RunOutcome::ContentChanged)});
 }
 
 }  // namespace

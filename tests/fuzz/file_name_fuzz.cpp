@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files/Files.h"
 #include "resolve/SafeFileName.h"
 #include "tests/fuzz/FuzzCheck.h"
 #include "text/Gbk.h"
@@ -15,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // A plain name that the host's file system takes.
   FUZZ_CHECK(name.str().ends_with(".mp3"));
-  FUZZ_CHECK(host.size() <= sonivo::HOST_NAME_LIMIT);
+  FUZZ_CHECK(host.size() <= sonivo::files::HOST_NAME_LIMIT);
   FUZZ_CHECK(host.find('/') == std::string::npos);
   FUZZ_CHECK(host.find('\\') == std::string::npos);
   for (const char c : host) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/Files.h"
 #include "resolve/SafeFileName.h"
 #include "tests/support/CaseNames.h"
 #include "text/Gbk.h"
@@ -118,7 +119,7 @@ class LongTitleCase : public ::testing::TestWithParam<LengthCase> {};
 TEST_P(LongTitleCase, IsCutAtAWholeCharacterToFit) {
   const std::string host = utf8_of(proposed_file_name(gbk(GetParam().title_utf8)));
   EXPECT_EQ(host, GetParam().expected_utf8);
-  EXPECT_LE(host.size(), HOST_NAME_LIMIT);
+  EXPECT_LE(host.size(), files::HOST_NAME_LIMIT);
 }
 
 INSTANTIATE_TEST_SUITE_P(ProposedFileName, LongTitleCase, ::testing::ValuesIn(length_cases()),
@@ -128,8 +129,8 @@ INSTANTIATE_TEST_SUITE_P(ProposedFileName, LongTitleCase, ::testing::ValuesIn(le
 TEST(ProposedFileName, UndecodableBytesAreMeasuredAsTheyWillBeWritten) {
   const Text title(repeated("\x80", 300));
   const std::string host = utf8_of(proposed_file_name(title));
-  EXPECT_LE(host.size(), HOST_NAME_LIMIT);
-  EXPECT_GE(host.size(), HOST_NAME_LIMIT - 2);
+  EXPECT_LE(host.size(), files::HOST_NAME_LIMIT);
+  EXPECT_GE(host.size(), files::HOST_NAME_LIMIT - 2);
 }
 
 // A page's megabytes-long title: only what can fit is looked at.

@@ -1,11 +1,17 @@
-// The byte-string helpers: ASCII case, trimming at named blanks, percent-encoding.
+// The byte-string helpers: ASCII case, trimming at named blanks, percent-encoding, hex
+// digits, lines.
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "text/AsciiCase.h"
 #include "text/AsciiTrim.h"
+#include "text/HexDigits.h"
+#include "text/Lines.h"
 #include "text/PercentEncoding.h"
 
 namespace sonivo {
@@ -121,6 +127,57 @@ INSTANTIATE_TEST_SUITE_P(
                  is_visible_ascii, "%01%20%7F%80%FF"},
         Encoding{"ZeroByte", std::string("\0", 1), is_visible_ascii, "%00"},
         Encoding{"Empty", "", is_visible_ascii, ""}),
+    [](const auto& param_info) { return param_info.param.name; });
+
+// Every byte value: the sixteen digits of either case have their value, nothing else has one.
+TEST(HexDigits, EveryByteHasItsValueOrNone) {
+  const std::string_view digits = "0123456789abcdef";
+  for (int byte = 0; byte < 256; ++byte) {
+    const char c = static_cast<char>(byte);
+    const std::size_t lower = digits.find(ascii_lower(c));
+    const int expected = lower == std::string_view::npos ? -1 : static_cast<int>(lower);
+    EXPECT_EQ(hex_digit_value(c), expected) << byte;
+  }
+}
+
+TEST(HexDigits, PairIsTheByteOrNone) {
+  EXPECT_EQ(hex_pair_value('0', '0'), 0);
+  EXPECT_EQ(hex_pair_value('0', 'a'), 10);
+  EXPECT_EQ(hex_pair_value('F', 'f'), 255);
+  EXPECT_EQ(hex_pair_value('7', 'E'), 126);
+  EXPECT_EQ(hex_pair_value('g', '0'), -1);
+  EXPECT_EQ(hex_pair_value('0', ' '), -1);
+}
+
+struct LineSplit {
+  std::string name;
+  std::string block;
+  std::vector<std::string_view> lines;  // split_lines
+  std::vector<std::string_view> ended;  // take_line, until it gives nothing
+  std::string_view unended;             // what take_line leaves
+};
+
+class Lines : public ::testing::TestWithParam<LineSplit> {};
+
+TEST_P(Lines, EndAtLfWithoutTheCrBeforeIt) {
+  EXPECT_EQ(split_lines(GetParam().block), GetParam().lines);
+  std::string_view rest = GetParam().block;
+  std::vector<std::string_view> ended;
+  while (const std::optional<std::string_view> line = take_line(rest)) {
+    ended.push_back(*line);
+  }
+  EXPECT_EQ(ended, GetParam().ended);
+  EXPECT_EQ(rest, GetParam().unended);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, Lines,
+    ::testing::Values(
+        LineSplit{"CrLf", "A: 1\r\nB: 2\r\n\r\n", {"A: 1", "B: 2", ""}, {"A: 1", "B: 2", ""}, ""},
+        LineSplit{"BareLf", "a\nb\n", {"a", "b"}, {"a", "b"}, ""},
+        LineSplit{"UnendedLastPieceLosesItsCrInTheSplitOnly", "a\r\nb\r", {"a", "b"}, {"a"}, "b\r"},
+        LineSplit{"OnlyTheCrBeforeTheLfGoes", "a\r\r\n\rb\n", {"a\r", "\rb"}, {"a\r", "\rb"}, ""},
+        LineSplit{"Empty", "", {}, {}, ""}, LineSplit{"NoLf", "abc", {"abc"}, {}, "abc"}),
     [](const auto& param_info) { return param_info.param.name; });
 
 }  // namespace

@@ -1,0 +1,141 @@
+#include "app/ControlKinds.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <algorithm>
+
+#include "app/FramePacer.h"
+#include "app/controls/BrowserBox.h"
+#include "app/controls/FileDialogBox.h"
+#include "app/controls/PictureBox.h"
+#include "app/controls/SonivoWindow.h"
+#include "app/controls/TransparentLabel.h"
+
+namespace sonivo::app {
+namespace {
+
+// Multi-line controls hold line breaks as the platform writes them, "\r\n"; Qt keeps "\n".
+QString from_platform_lines(QString text) {
+  return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+QString to_platform_lines(QString text) {
+  return text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+}
+
+// The table found the widget by its class, so it is one.
+template <typename Widget>
+Widget& as(QWidget& control) {
+  return static_cast<Widget&>(control);
+}
+
+const ControlKind KINDS[] = {
+    {.type = &SonivoWindow::staticMetaObject,
+     .text = [](QWidget& w) { return as<SonivoWindow>(w).caption(); },
+     .set_text = [](QWidget& w, const QString& text,
+                    FramePacer&) { as<SonivoWindow>(w).set_caption(text); }},
+    {.type = &QLineEdit::staticMetaObject,
+     .text = [](QWidget& w) { return as<QLineEdit>(w).text(); },
+     .set_text = [](QWidget& w, const QString& text,
+                    FramePacer&) { as<QLineEdit>(w).setText(text); },
+     .append_text =
+         [](QWidget& w, const QString& text) {
+           auto& line = as<QLineEdit>(w);
+           line.end(false);
+           line.insert(text);
+         }},
+    {.type = &QPlainTextEdit::staticMetaObject,
+     .text = [](QWidget& w) { return to_platform_lines(as<QPlainTextEdit>(w).toPlainText()); },
+     .set_text = [](QWidget& w, const QString& text,
+                    FramePacer&) { as<QPlainTextEdit>(w).setPlainText(from_platform_lines(text)); },
+     .append_text =
+         [](QWidget& w, const QString& text) {
+           auto& edit = as<QPlainTextEdit>(w);
+           edit.moveCursor(QTextCursor::End);
+           edit.ensureCursorVisible();
+           edit.insertPlainText(from_platform_lines(text));
+           edit.ensureCursorVisible();
+         }},
+    {.type = &QLabel::staticMetaObject,
+     .text = [](QWidget& w) { return to_platform_lines(as<QLabel>(w).text()); },
+     .set_text = [](QWidget& w, const QString& text,
+                    FramePacer&) { as<QLabel>(w).setText(from_platform_lines(text)); }},
+    // Written while a download holds the thread: the pacer puts it on the screen.
+    {.type = &TransparentLabel::staticMetaObject,
+     .set_text =
+         [](QWidget& w, const QString& text, FramePacer& pacer) {
+           auto& label = as<TransparentLabel>(w);
+           pacer.written(label.window(), label.set_caption(from_platform_lines(text)));
+         }},
+    {.type = &QAbstractButton::staticMetaObject,
+     .text = [](QWidget& w) { return as<QAbstractButton>(w).text(); },
+     .set_text = [](QWidget& w, const QString& text,
+                    FramePacer&) { as<QAbstractButton>(w).setText(text); },
+     // A button without a name has no handler to reach.
+     .connect_events =
+         [](QWidget& w, QObject& context, const RaiseEvent& raise) {
+           if (w.objectName().isEmpty()) {
+             return;
+           }
+           QObject::connect(&as<QAbstractButton>(w), &QAbstractButton::clicked, &context,
+                            [raise] { raise(Event::Clicked, {}); });
+         }},
+    {.type = &QProgressBar::staticMetaObject,
+     .position = [](QWidget& w) { return as<QProgressBar>(w).value(); },
+     .set_position =
+         [](QWidget& w, int position, FramePacer& pacer) {
+           auto& bar = as<QProgressBar>(w);
+           const int value =
+               std::clamp(std::clamp(position, 0, 32767), bar.minimum(), bar.maximum());
+           const bool changed = value != bar.value();
+           if (changed) {
+             // QProgressBar repaints at once when its percent changes; when this write
+             // reaches the screen is the pacer's to decide.
+             bar.setUpdatesEnabled(false);
+             bar.setValue(value);
+             bar.setUpdatesEnabled(true);  // marks the whole bar for painting
+           }
+           pacer.written(bar.window(), changed);
+         }},
+    {.type = &PictureBox::staticMetaObject,
+     .picture = [](QWidget& w) { return as<PictureBox>(w).picture(); },
+     .set_picture = [](QWidget& w,
+                       const QByteArray& image) { as<PictureBox>(w).set_picture(image); },
+     .connect_events =
+         [](QWidget& w, QObject& context, const RaiseEvent& raise) {
+           auto* box = &as<PictureBox>(w);
+           QObject::connect(box, &PictureBox::left_button_down, &context,
+                            [raise](int x, int y, int modifiers) {
+                              raise(Event::LeftButtonDown, {x, y, modifiers});
+                            });
+           QObject::connect(box, &PictureBox::right_button_down, &context,
+                            [raise](int x, int y, int modifiers) {
+                              raise(Event::RightButtonDown, {x, y, modifiers});
+                            });
+         }},
+    {.type = &BrowserBox::staticMetaObject,
+     .text = [](QWidget& w) { return as<BrowserBox>(w).address(); },
+     .set_text = [](QWidget& w, const QString& text,
+                    FramePacer&) { as<BrowserBox>(w).set_address(text); },
+     // It navigates only once the window's hosts are in place.
+     .start = [](QWidget& w) { as<BrowserBox>(w).start(); }},
+    {.type = &FileDialogBox::staticMetaObject,
+     .text = [](QWidget& w) { return as<FileDialogBox>(w).file_name(); },
+     .set_text = [](QWidget& w, const QString& text,
+                    FramePacer&) { as<FileDialogBox>(w).set_file_name(text); }},
+};
+
+}  // namespace
+
+const ControlKind* kind_of_class(const QMetaObject& type) {
+  for (const ControlKind& kind : KINDS) {
+    if (kind.type == &type) {
+      return &kind;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace sonivo::app
