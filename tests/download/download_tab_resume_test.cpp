@@ -14,7 +14,7 @@
 #include "download/DownloadTab.h"
 #include "download/SharedDownloader.h"
 #include "download/StatusTexts.h"
-#include "tests/download/FaultServer.h"
+#include "tests/support/FaultServer.h"
 #include "tests/support/RecordingWindowServices.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TextPrinting.h"

@@ -13,7 +13,7 @@
 #include "download/RangeDownloader.h"
 #include "download/SharedDownloader.h"
 #include "resolve/SafeFileName.h"
-#include "tests/download/FaultServer.h"
+#include "tests/support/FaultServer.h"
 #include "tests/support/RecordingWindowServices.h"
 #include "tests/support/TempFolder.h"
 #include "text/Gbk.h"

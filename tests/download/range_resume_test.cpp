@@ -14,7 +14,7 @@
 #include "download/RangeDownloader.h"
 #include "download/ResumeRecord.h"
 #include "download/StatusTexts.h"
-#include "tests/download/FaultServer.h"
+#include "tests/support/FaultServer.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TextPrinting.h"
 #include "text/Gbk.h"

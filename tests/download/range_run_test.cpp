@@ -18,7 +18,7 @@
 #include "platform/files/Files.h"
 #include "platform/xmlhttp/ComponentRegistry.h"
 #include "platform/xmlhttp/CurlServerXmlHttp.h"
-#include "tests/download/FaultServer.h"
+#include "tests/support/FaultServer.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TextPrinting.h"
 #include "text/Gbk.h"

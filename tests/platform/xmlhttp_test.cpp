@@ -14,7 +14,7 @@
 #include "platform/xmlhttp/CurlServerXmlHttp.h"
 #include "platform/xmlhttp/TransferError.h"
 #include "platform/xmlhttp/WaitHook.h"
-#include "tests/download/FaultServer.h"
+#include "tests/support/FaultServer.h"
 #include "tests/support/LoopbackPorts.h"
 #include "tests/support/TempFolder.h"
 #include "text/Gbk.h"

@@ -1,4 +1,4 @@
-#include "tests/download/FaultServer.h"
+#include "tests/support/FaultServer.h"
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
