@@ -432,8 +432,8 @@ TEST_F(RangeRunTest, UnknownTotalRunsToTheEndOfTheContent) {
 }
 
 TEST_F(RangeRunTest, CompleteFileIsAnswered416AndLeftAsItIs) {
-  for (const Fault fault : {Fault::None, Fault::Html416}) {
-    SCOPED_TRACE(static_cast<int>(fault));
+  for (const Fault& fault : {Fault::None, Fault::Html416}) {
+    SCOPED_TRACE(fault.name);
     SetUp();
     start_server(FaultServer::pattern(0, CONTENT_SIZE));
     write_file(target, content);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <iterator>
 
 #include "tests/support/LoopbackSocket.h"
@@ -20,8 +21,6 @@ namespace {
 constexpr int IDLE_LIMIT_MS = 15000;
 constexpr int STALL_LIMIT_MS = 10000;
 constexpr int POLL_STEP_MS = 50;
-constexpr int64_t FAULT_SHIFT = 100;
-constexpr int64_t TOTAL_GROWTH = 1000;
 constexpr int64_t STREAM_PIECE = 256 * 1024;
 
 // "bytes=a-b" or "bytes=a-"; false for anything else (then the whole content is served).
@@ -45,22 +44,26 @@ std::string content_range(int64_t first, int64_t last, const std::string& total)
 
 }  // namespace
 
-struct FaultServer::Answer {
+struct FaultServer::Outgoing {
   int status = 200;
   std::string reason = "OK";
   std::vector<std::pair<std::string, std::string>> headers;
-  std::string body;
-  int64_t declared_length = -1;  // Content-Length when it differs from the body sent
+  int64_t length = 0;
+  std::function<std::string(int64_t at, int64_t count)> piece;  // bytes of the body
 
+  void set_body(std::string body) {
+    length = static_cast<int64_t>(body.size());
+    piece = [held = std::make_shared<const std::string>(std::move(body))](int64_t at,
+                                                                          int64_t count) {
+      return held->substr(static_cast<std::size_t>(at), static_cast<std::size_t>(count));
+    };
+  }
   std::string head() const {
     std::string out = "HTTP/1.1 " + std::to_string(status) + " " + reason + "\r\n";
     for (const auto& [name, value] : headers) {
       out += name + ": " + value + "\r\n";
     }
-    const int64_t length =
-        declared_length >= 0 ? declared_length : static_cast<int64_t>(body.size());
-    out += "Content-Length: " + std::to_string(length) + "\r\n\r\n";
-    return out;
+    return out + "Content-Length: " + std::to_string(length) + "\r\n\r\n";
   }
 };
 
@@ -126,12 +129,12 @@ void FaultServer::change_content_at(int request, std::string content, std::strin
                                std::move(etag), std::move(last_modified)};
 }
 
-void FaultServer::set_fault(Fault fault) {
+void FaultServer::set_fault(const Fault& fault) {
   std::lock_guard lock(mutex_);
   default_fault_ = fault;
 }
 
-void FaultServer::set_fault_at(int request, Fault fault) {
+void FaultServer::set_fault_at(int request, const Fault& fault) {
   std::lock_guard lock(mutex_);
   faults_at_[request] = fault;
 }
@@ -237,18 +240,27 @@ void FaultServer::serve(int fd, int connection) {
       }
       requests_.push_back(request);
     }
-    open = respond(fd, request, fault_for(index), version_for(index));
+    const Fault fault = fault_for(index);
+    open = deliver(fd, file_answer(request, fault, version_for(index)), fault);
   }
   std::lock_guard lock(mutex_);
   std::erase(open_fds_, fd);
   ::close(fd);
 }
 
-// Sends the answer; false when the connection is to be closed afterwards.
-bool FaultServer::respond(int fd, const RecordedRequest& request, Fault fault,
-                          const Version& version) {
+FaultServer::Outgoing FaultServer::file_answer(const RecordedRequest& request, const Fault& fault,
+                                               const Version& version) {
   const int64_t length = version.length;
-  Answer answer;
+  Outgoing answer;
+  if (fault.status != 0) {
+    answer.status = fault.status;
+    answer.reason = fault.reason;
+    if (*fault.type != '\0') {
+      answer.headers.emplace_back("Content-Type", fault.type);
+    }
+    answer.set_body(fault.body);
+    return answer;
+  }
   auto validators = [&] {
     if (!version.etag.empty()) {
       answer.headers.emplace_back("ETag", version.etag);
@@ -257,126 +269,77 @@ bool FaultServer::respond(int fd, const RecordedRequest& request, Fault fault,
       answer.headers.emplace_back("Last-Modified", version.last_modified);
     }
   };
-  auto slice = [&version](int64_t offset, int64_t count) {
-    return FaultServer::slice(version, offset, count);
-  };
   const auto range_header = request.headers.find("range");
   int64_t first = 0;
   int64_t last = 0;
-  const bool ranged = range_header != request.headers.end() &&
+  const bool ranged = !fault.ignore_range && range_header != request.headers.end() &&
                       parse_range(range_header->second, length, first, last);
-  const std::string total = std::to_string(length);
-  last = std::min(last, length - 1);
-  const int64_t count = last - first + 1;
-  const bool past_end = ranged && first >= length;
-
-  auto refuse_range = [&](bool with_content_range) {
-    answer.status = 416;
-    answer.reason = "Requested Range Not Satisfiable";
-    if (with_content_range) {
-      answer.headers.emplace_back("Content-Range", "bytes */" + total);
-    }
-  };
-  auto partial = [&](const std::string& stated_range) {
-    answer.status = 206;
-    answer.reason = "Partial Content";
-    validators();
-    if (!stated_range.empty()) {
-      answer.headers.emplace_back("Content-Range", stated_range);
-    }
-    answer.body = slice(first, count);
-  };
-
-  if (fault == Fault::Whole200 || (!ranged && fault == Fault::None)) {
+  if (!ranged) {
     answer.headers.emplace_back("Content-Type", "application/octet-stream");
     validators();
-    answer.declared_length = length;
-    if (!send_all(fd, answer.head())) {
-      return false;
+    answer.length = length;
+    answer.piece = [version](int64_t at, int64_t count) {
+      return FaultServer::slice(version, at, count);
+    };
+    return answer;
+  }
+  if (fault.refuse_range || first >= length) {
+    answer.status = 416;
+    answer.reason = "Requested Range Not Satisfiable";
+    if (!fault.star_total) {
+      answer.headers.emplace_back("Content-Range", "bytes */" + std::to_string(length));
     }
-    for (int64_t at = 0; at < length; at += STREAM_PIECE) {
-      if (!send_all(fd, slice(at, STREAM_PIECE))) {
-        return false;
-      }
+    if (*fault.refusal_type != '\0') {
+      answer.headers.emplace_back("Content-Type", fault.refusal_type);
     }
-    return true;
+    answer.set_body(fault.refusal_body);
+    return answer;
   }
-  if (fault == Fault::NotFound404) {
-    answer.status = 404;
-    answer.reason = "File Not Here";
-    answer.headers.emplace_back("Content-Type", "text/html");
-    answer.body = "<html><body>not here</body></html>";
-    return send_all(fd, answer.head() + answer.body);
+  const int64_t count = std::min(last, length - 1) - first + 1;
+  const int64_t start = std::min(first + fault.shift, length - 1);
+  const int64_t end = std::min(start + count - 1, length - 1);
+  answer.status = 206;
+  answer.reason = "Partial Content";
+  validators();
+  if (fault.content_range) {
+    const std::string total = fault.star_total ? "*" : std::to_string(length + fault.total_growth);
+    answer.headers.emplace_back("Content-Range", content_range(start, end, total));
   }
-  if (fault == Fault::Unavailable503) {
-    answer.status = 503;
-    answer.reason = "Service Unavailable";
-    answer.body = "busy";
-    return send_all(fd, answer.head() + answer.body);
+  std::string body = slice(version, start, end - start + 1);
+  if (fault.extra_bytes < 0) {
+    const auto cut = static_cast<std::size_t>(-fault.extra_bytes);
+    body.resize(body.size() > cut ? body.size() - cut : 0);
+  } else {
+    body.append(static_cast<std::size_t>(fault.extra_bytes), 'X');
   }
-  if (fault == Fault::Error500AsDone) {
-    answer.status = 500;
-    answer.reason = "下载完毕";
-    answer.body = "failed";
-    return send_all(fd, answer.head() + answer.body);
-  }
-  if (fault == Fault::Refuse416) {
-    refuse_range(true);
-    return send_all(fd, answer.head());
-  }
-  if (past_end || !ranged) {
-    refuse_range(fault != Fault::TotalStar);
-    if (fault == Fault::Html416) {
-      answer.headers.emplace_back("Content-Type", "text/html");
-      answer.body =
-          "<html><head><title>416</title></head><body>Range Not Satisfiable</body></html>";
-    }
-    return send_all(fd, answer.head() + answer.body);
-  }
+  answer.set_body(std::move(body));
+  return answer;
+}
 
-  switch (fault) {
-    case Fault::TotalStar:
-      partial(content_range(first, last, "*"));
-      break;
-    case Fault::NoContentRange:
-      partial("");
-      break;
-    case Fault::WrongStart: {
-      const int64_t shifted = std::min(first + FAULT_SHIFT, length - 1);
-      const int64_t shifted_last = std::min(shifted + count - 1, length - 1);
-      partial(content_range(shifted, shifted_last, total));
-      answer.body = slice(shifted, shifted_last - shifted + 1);
-      break;
-    }
-    case Fault::BodyShort:
-      partial(content_range(first, last, total));
-      answer.body.resize(answer.body.size() > FAULT_SHIFT ? answer.body.size() - FAULT_SHIFT : 0);
-      break;
-    case Fault::BodyLong:
-      partial(content_range(first, last, total));
-      answer.body += std::string(FAULT_SHIFT, 'X');
-      break;
-    case Fault::TotalChanges:
-      partial(content_range(first, last, std::to_string(length + TOTAL_GROWTH)));
-      break;
-    case Fault::DropMidBody: {
-      partial(content_range(first, last, total));
-      const std::string head = answer.head();
-      send_all(fd, head + answer.body.substr(0, answer.body.size() / 2));
+// Sends the answer as the fault has it go out; false when the connection is to be closed.
+bool FaultServer::deliver(int fd, const Outgoing& answer, const Fault& fault) {
+  const int64_t sent_first =
+      fault.delivery == Delivery::Whole
+          ? answer.length
+          : std::min(answer.length * fault.cut_percent / 100, fault.cut_bytes);
+  std::string out = answer.head();
+  for (int64_t at = 0; at < sent_first || !out.empty(); at += STREAM_PIECE) {
+    out += answer.piece(at, std::min(STREAM_PIECE, sent_first - at));
+    if (!send_all(fd, out)) {
       return false;
     }
-    case Fault::Stall: {
-      partial(content_range(first, last, total));
-      send_all(fd, answer.head() +
-                       answer.body.substr(0, std::min<std::size_t>(100, answer.body.size())));
+    out.clear();
+  }
+  switch (fault.delivery) {
+    case Delivery::Whole:
+      return true;
+    case Delivery::Close:
+      return false;
+    case Delivery::Stall:
       stall(fd);
       return false;
-    }
-    default:
-      partial(content_range(first, last, total));
-      break;
   }
-  return send_all(fd, answer.head() + answer.body);
+  return false;
 }
 
 // Holds the answer back until the client gives up on it (or the limit passes).

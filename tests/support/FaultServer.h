@@ -1,13 +1,14 @@
 #pragma once
-// A loopback HTTP/1.1 server of our own that serves one file with Range support and can
-// be told to misbehave, request by request. Raw sockets, so that it can also drop a
-// connection in the middle of a body or hold an answer back. Each connection is served
-// on its own thread, with keep-alive; every request is logged. Bounded: it answers at
-// most `max_requests` requests, closes a connection idle for 15 s, holds a stalled
-// answer at most 10 s, and stops with the object.
+// The misbehaving HTTP test server: a loopback HTTP/1.1 server of our own that serves one
+// file with Range support and misbehaves, request by request, as a row of the fault table
+// says. Raw sockets, so that it can also drop a connection in the middle of a body or hold
+// an answer back. Each connection is served on its own thread, with keep-alive; every
+// request is logged. Bounded: it answers at most `max_requests` requests, closes a
+// connection idle for 15 s, holds a stalled answer at most 10 s, and stops with the object.
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -17,23 +18,82 @@
 
 namespace sonivo::testing {
 
-enum class Fault {
-  None,            // 206 with the range asked for; 416 "bytes */total" at or past the end
-  Whole200,        // 200 with the whole content, whatever the Range
-  NotFound404,     // 404 with the reason phrase "File Not Here"
-  TotalStar,       // 206 with a total of "*"; past the end, 416 without Content-Range
-  NoContentRange,  // 206 with the range's bytes but no Content-Range
-  WrongStart,      // 206 whose Content-Range and body start 100 bytes later than asked
-  BodyShort,       // 206 whose body is 100 bytes shorter than its Content-Range says
-  BodyLong,        // 206 whose body is 100 bytes longer than its Content-Range says
-  TotalChanges,    // 206 whose Content-Range states a total 1000 bytes larger
-  Refuse416,       // 416 "bytes */total" although the range lies inside the content
-  Html416,         // 416 "bytes */total" with an HTML page as its body
-  DropMidBody,     // 206 headers, half of the body, then the connection closed
-  Stall,           // 206 headers and a little of the body, then nothing more
-  Unavailable503,  // 503 "Service Unavailable"
-  Error500AsDone,  // 500 whose reason phrase is "下载完毕", the text of a finished download
+// How the bytes of an answer go out.
+enum class Delivery {
+  Whole,  // all of them; the connection stays open for the next request
+  Close,  // the head and the body's first bytes (the row's cut), then the connection closed
+  Stall,  // the head and the body's first bytes, then nothing until the client leaves
 };
+
+// One way of answering, as data: a new misbehaviour is a new row of these fields, not new
+// code. A field left out keeps that part of the answer correct.
+struct Fault {
+  const char* name = "None";
+  // A fixed answer instead of the file: status (0: none), reason phrase, type and body.
+  int status = 0;
+  const char* reason = "";
+  const char* type = "";
+  const char* body = "";
+  // How the file answers a Range.
+  bool ignore_range = false;      // 200 with the whole file, whatever the Range asks
+  bool refuse_range = false;      // 416 as though every range lay past the end
+  bool star_total = false;        // a total of "*"; a 416 then states no Content-Range
+  bool content_range = true;      // a 206 states its Content-Range
+  int64_t shift = 0;              // the range served begins this many bytes after the one asked
+  int64_t extra_bytes = 0;        // body bytes beyond (negative: short of) the range stated
+  int64_t total_growth = 0;       // added to the total the Content-Range states
+  const char* refusal_type = "";  // the body of a 416, and its type
+  const char* refusal_body = "";
+  // How the answer goes out; Close and Stall send the share `cut_percent` of the body, at
+  // most `cut_bytes`, before they misbehave.
+  Delivery delivery = Delivery::Whole;
+  int cut_percent = 100;
+  int64_t cut_bytes = std::numeric_limits<int64_t>::max();
+
+  // The rows the tests name; defined below the struct, since they are of its type.
+  static const Fault None;            // 206 with the range asked for; past the end, 416
+  static const Fault Whole200;        // 200 with the whole content, whatever the Range
+  static const Fault NotFound404;     // 404 with the reason phrase "File Not Here"
+  static const Fault TotalStar;       // 206 ".../*"; past the end, 416 without Content-Range
+  static const Fault NoContentRange;  // 206 with the range's bytes but no Content-Range
+  static const Fault WrongStart;      // 206 whose Content-Range and body start 100 bytes late
+  static const Fault BodyShort;       // 206 whose body is 100 bytes shorter than stated
+  static const Fault BodyLong;        // 206 whose body is 100 bytes longer than stated
+  static const Fault TotalChanges;    // 206 whose Content-Range states a total 1000 larger
+  static const Fault Refuse416;       // 416 although the range lies inside the content
+  static const Fault Html416;         // past the end, 416 with an HTML page as its body
+  static const Fault DropMidBody;     // 206 headers, half of the body, connection closed
+  static const Fault Stall;           // 206 headers and 100 bytes of the body, then nothing
+  static const Fault Unavailable503;  // 503 "Service Unavailable"
+  static const Fault Error500AsDone;  // 500 whose reason is "下载完毕", a finished download's text
+};
+
+inline constexpr Fault Fault::None{};
+inline constexpr Fault Fault::Whole200{.name = "Whole200", .ignore_range = true};
+inline constexpr Fault Fault::NotFound404{.name = "NotFound404",
+                                          .status = 404,
+                                          .reason = "File Not Here",
+                                          .type = "text/html",
+                                          .body = "<html><body>not here</body></html>"};
+inline constexpr Fault Fault::TotalStar{.name = "TotalStar", .star_total = true};
+inline constexpr Fault Fault::NoContentRange{.name = "NoContentRange", .content_range = false};
+inline constexpr Fault Fault::WrongStart{.name = "WrongStart", .shift = 100};
+inline constexpr Fault Fault::BodyShort{.name = "BodyShort", .extra_bytes = -100};
+inline constexpr Fault Fault::BodyLong{.name = "BodyLong", .extra_bytes = 100};
+inline constexpr Fault Fault::TotalChanges{.name = "TotalChanges", .total_growth = 1000};
+inline constexpr Fault Fault::Refuse416{.name = "Refuse416", .refuse_range = true};
+inline constexpr Fault Fault::Html416{
+    .name = "Html416",
+    .refusal_type = "text/html",
+    .refusal_body =
+        "<html><head><title>416</title></head><body>Range Not Satisfiable</body></html>"};
+inline constexpr Fault Fault::DropMidBody{
+    .name = "DropMidBody", .delivery = Delivery::Close, .cut_percent = 50};
+inline constexpr Fault Fault::Stall{.name = "Stall", .delivery = Delivery::Stall, .cut_bytes = 100};
+inline constexpr Fault Fault::Unavailable503{
+    .name = "Unavailable503", .status = 503, .reason = "Service Unavailable", .body = "busy"};
+inline constexpr Fault Fault::Error500AsDone{
+    .name = "Error500AsDone", .status = 500, .reason = "下载完毕", .body = "failed"};
 
 struct RecordedRequest {
   std::string method;
@@ -65,8 +125,8 @@ class FaultServer {
   void change_content_at(int request, std::string content, std::string etag = {},
                          std::string last_modified = {});
 
-  void set_fault(Fault fault);                  // for every request without its own
-  void set_fault_at(int request, Fault fault);  // for the request-th one, from 0
+  void set_fault(const Fault& fault);                  // for every request without its own
+  void set_fault_at(int request, const Fault& fault);  // for the request-th one, from 0
   void clear_faults();
 
   std::vector<RecordedRequest> requests() const;
@@ -76,7 +136,7 @@ class FaultServer {
   int stalls() const { return stalls_; }
 
  private:
-  struct Answer;
+  struct Outgoing;
   // One version of the served file.
   struct Version {
     std::shared_ptr<const std::string> content;  // null: the pattern
@@ -91,7 +151,9 @@ class FaultServer {
   Fault fault_for(int request) const;
   Version version_for(int request) const;
   static std::string slice(const Version& version, int64_t offset, int64_t count);
-  bool respond(int fd, const RecordedRequest& request, Fault fault, const Version& version);
+  static Outgoing file_answer(const RecordedRequest& request, const Fault& fault,
+                              const Version& version);
+  bool deliver(int fd, const Outgoing& answer, const Fault& fault);
   void stall(int fd);
 
   int max_requests_;
