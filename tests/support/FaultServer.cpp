@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <iterator>
+#include <optional>
 
 #include "tests/support/LoopbackSocket.h"
 #include "text/AsciiCase.h"
@@ -20,8 +22,46 @@ namespace {
 
 constexpr int IDLE_LIMIT_MS = 15000;
 constexpr int STALL_LIMIT_MS = 10000;
+constexpr auto HOLD_LIMIT = std::chrono::seconds(20);
 constexpr int POLL_STEP_MS = 50;
 constexpr int64_t STREAM_PIECE = 256 * 1024;
+constexpr int64_t ENDLESS_LIMIT = int64_t{256} << 20;
+
+const char* reason_of(int status) {
+  switch (status) {
+    case 200:
+      return "OK";
+    case 206:
+      return "Partial Content";
+    case 301:
+      return "Moved Permanently";
+    case 302:
+      return "Found";
+    case 303:
+      return "See Other";
+    case 307:
+      return "Temporary Redirect";
+    case 404:
+      return "Not Found";
+    case 416:
+      return "Requested Range Not Satisfiable";
+    case 500:
+      return "Internal Server Error";
+    case 503:
+      return "Service Unavailable";
+  }
+  return "Status";
+}
+
+// The path of a request target: up to its query, and without the scheme and host of the
+// absolute form a proxy is sent.
+std::string path_of(const std::string& target) {
+  std::size_t start = 0;
+  if (const auto scheme = target.find("://"); scheme != std::string::npos) {
+    start = std::min(target.find('/', scheme + 3), target.size());
+  }
+  return target.substr(start, target.find('?', start) - start);
+}
 
 // "bytes=a-b" or "bytes=a-"; false for anything else (then the whole content is served).
 bool parse_range(const std::string& value, int64_t length, int64_t& first, int64_t& last) {
@@ -58,14 +98,31 @@ struct FaultServer::Outgoing {
       return held->substr(static_cast<std::size_t>(at), static_cast<std::size_t>(count));
     };
   }
-  std::string head() const {
+  // Without a length, the body runs until the connection closes.
+  std::string head(bool with_length) const {
     std::string out = "HTTP/1.1 " + std::to_string(status) + " " + reason + "\r\n";
     for (const auto& [name, value] : headers) {
       out += name + ": " + value + "\r\n";
     }
+    if (!with_length) {
+      return out + "Connection: close\r\n\r\n";
+    }
     return out + "Content-Length: " + std::to_string(length) + "\r\n\r\n";
   }
 };
+
+std::string RecordedRequest::header(const std::string& name) const {
+  const auto found = headers.find(ascii_lower(name));
+  return found == headers.end() ? std::string() : found->second;
+}
+
+bool RecordedRequest::has_header(const std::string& name) const {
+  return headers.count(ascii_lower(name)) > 0;
+}
+
+FaultServer::FaultServer() : max_requests_(20000) {
+  start();
+}
 
 FaultServer::FaultServer(std::string content, int max_requests) : max_requests_(max_requests) {
   const auto length = static_cast<int64_t>(content.size());
@@ -79,7 +136,11 @@ FaultServer::FaultServer(int64_t length, int max_requests) : max_requests_(max_r
 }
 
 FaultServer::~FaultServer() {
-  stop_ = true;
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  released_changed_.notify_all();
   if (acceptor_.joinable()) {
     acceptor_.join();
   }
@@ -111,8 +172,13 @@ std::string FaultServer::pattern(int64_t offset, int64_t count) {
   return out;
 }
 
-std::string FaultServer::url() const {
-  return "http://127.0.0.1:" + std::to_string(port_) + "/file.bin";
+std::string FaultServer::host() const {
+  return "127.0.0.1:" + std::to_string(port_);
+}
+
+void FaultServer::answer(const std::string& path, Answer answer, const Fault& fault) {
+  std::lock_guard lock(mutex_);
+  answers_.insert_or_assign(path, PathAnswer{std::move(answer), fault});
 }
 
 void FaultServer::set_validators(std::string etag, std::string last_modified) {
@@ -145,6 +211,14 @@ void FaultServer::clear_faults() {
   faults_at_.clear();
 }
 
+void FaultServer::release() {
+  {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+  }
+  released_changed_.notify_all();
+}
+
 std::vector<RecordedRequest> FaultServer::requests() const {
   std::lock_guard lock(mutex_);
   return requests_;
@@ -157,12 +231,6 @@ std::vector<std::string> FaultServer::range_log() const {
     log.push_back(found == request.headers.end() ? std::string() : found->second);
   }
   return log;
-}
-
-Fault FaultServer::fault_for(int request) const {
-  std::lock_guard lock(mutex_);
-  const auto found = faults_at_.find(request);
-  return found == faults_at_.end() ? default_fault_ : found->second;
 }
 
 FaultServer::Version FaultServer::version_for(int request) const {
@@ -206,31 +274,11 @@ void FaultServer::serve(int fd, int connection) {
   std::string buffer;
   bool open = true;
   while (open && !stop_) {
-    const std::size_t end_of_head = read_head(fd, buffer, IDLE_LIMIT_MS, &stop_);
-    if (end_of_head == std::string::npos) {
-      break;
-    }
-    const std::string head = buffer.substr(0, end_of_head);
-    buffer.erase(0, end_of_head + 4);
-
     RecordedRequest request;
     request.connection = connection;
-    std::size_t line_end = head.find("\r\n");
-    const std::string request_line = head.substr(0, line_end);
-    const auto space = request_line.find(' ');
-    request.method = request_line.substr(0, space);
-    request.target = request_line.substr(space + 1, request_line.rfind(' ') - space - 1);
-    while (line_end != std::string::npos) {
-      const auto next = head.find("\r\n", line_end + 2);
-      const std::string line = head.substr(line_end + 2, next - line_end - 2);
-      const auto colon = line.find(':');
-      if (colon != std::string::npos) {
-        request.headers[ascii_lower(line.substr(0, colon))] =
-            std::string(trim_ascii(line.substr(colon + 1)));
-      }
-      line_end = next;
+    if (!read_request(fd, buffer, request)) {
+      break;
     }
-
     int index = 0;
     {
       std::lock_guard lock(mutex_);
@@ -240,12 +288,81 @@ void FaultServer::serve(int fd, int connection) {
       }
       requests_.push_back(request);
     }
-    const Fault fault = fault_for(index);
-    open = deliver(fd, file_answer(request, fault, version_for(index)), fault);
+    const auto [answer, fault] = answer_for(index, request);
+    open = deliver(fd, answer, fault);
   }
   std::lock_guard lock(mutex_);
   std::erase(open_fds_, fd);
   ::close(fd);
+}
+
+// Reads the next request of the connection, its body included; false when the client left
+// or fell silent first.
+bool FaultServer::read_request(int fd, std::string& buffer, RecordedRequest& request) {
+  const std::size_t end_of_head = read_head(fd, buffer, IDLE_LIMIT_MS, &stop_);
+  if (end_of_head == std::string::npos) {
+    return false;
+  }
+  request.head = buffer.substr(0, end_of_head + 4);
+  buffer.erase(0, end_of_head + 4);
+
+  std::size_t line_end = request.head.find("\r\n");
+  const std::string request_line = request.head.substr(0, line_end);
+  const auto space = request_line.find(' ');
+  request.method = request_line.substr(0, space);
+  request.target = request_line.substr(space + 1, request_line.rfind(' ') - space - 1);
+  while (line_end + 4 < request.head.size()) {
+    const auto next = request.head.find("\r\n", line_end + 2);
+    const std::string line = request.head.substr(line_end + 2, next - line_end - 2);
+    const auto colon = line.find(':');
+    if (colon != std::string::npos) {
+      request.headers[ascii_lower(line.substr(0, colon))] =
+          std::string(trim_ascii(line.substr(colon + 1)));
+    }
+    line_end = next;
+  }
+
+  const std::size_t length = std::strtoul(request.header("Content-Length").c_str(), nullptr, 10);
+  while (buffer.size() < length) {
+    if (!read_more(fd, buffer, IDLE_LIMIT_MS, &stop_)) {
+      return false;
+    }
+  }
+  request.body = buffer.substr(0, length);
+  buffer.erase(0, length);
+  return true;
+}
+
+std::pair<FaultServer::Outgoing, Fault> FaultServer::answer_for(int request,
+                                                                const RecordedRequest& seen) const {
+  Fault fault;
+  std::optional<Answer> fixed;
+  {
+    std::lock_guard lock(mutex_);
+    fault = default_fault_;
+    const auto found = answers_.find(path_of(seen.target));
+    if (found != answers_.end()) {
+      fixed = found->second.answer;
+      fault = found->second.fault;
+    } else if (versions_.empty()) {
+      fixed = Answer("not here", "text/plain", 404);
+    }
+    if (const auto at = faults_at_.find(request); at != faults_at_.end()) {
+      fault = at->second;
+    }
+  }
+  if (!fixed || fault.status != 0) {
+    return {file_answer(seen, fault, fixed ? Version{} : version_for(request)), fault};
+  }
+  Outgoing answer;
+  answer.status = fixed->status;
+  answer.reason = reason_of(fixed->status);
+  if (!fixed->type.empty()) {
+    answer.headers.emplace_back("Content-Type", fixed->type);
+  }
+  answer.headers.insert(answer.headers.end(), fixed->headers.begin(), fixed->headers.end());
+  answer.set_body(std::move(fixed->body));
+  return {std::move(answer), fault};
 }
 
 FaultServer::Outgoing FaultServer::file_answer(const RecordedRequest& request, const Fault& fault,
@@ -254,7 +371,7 @@ FaultServer::Outgoing FaultServer::file_answer(const RecordedRequest& request, c
   Outgoing answer;
   if (fault.status != 0) {
     answer.status = fault.status;
-    answer.reason = fault.reason;
+    answer.reason = *fault.reason != '\0' ? fault.reason : reason_of(fault.status);
     if (*fault.type != '\0') {
       answer.headers.emplace_back("Content-Type", fault.type);
     }
@@ -318,17 +435,29 @@ FaultServer::Outgoing FaultServer::file_answer(const RecordedRequest& request, c
 
 // Sends the answer as the fault has it go out; false when the connection is to be closed.
 bool FaultServer::deliver(int fd, const Outgoing& answer, const Fault& fault) {
+  if (fault.delivery == Delivery::Silent) {
+    stall(fd);
+    return false;
+  }
+  const bool cut = fault.delivery == Delivery::Close || fault.delivery == Delivery::Stall ||
+                   fault.delivery == Delivery::Hold;
   const int64_t sent_first =
-      fault.delivery == Delivery::Whole
-          ? answer.length
-          : std::min(answer.length * fault.cut_percent / 100, fault.cut_bytes);
-  std::string out = answer.head();
-  for (int64_t at = 0; at < sent_first || !out.empty(); at += STREAM_PIECE) {
-    out += answer.piece(at, std::min(STREAM_PIECE, sent_first - at));
-    if (!send_all(fd, out)) {
-      return false;
+      cut ? std::min(answer.length * fault.cut_percent / 100, fault.cut_bytes) : answer.length;
+  auto send_body = [&](std::string out, int64_t from, int64_t to) {
+    for (int64_t at = from; at < to || !out.empty(); at += STREAM_PIECE) {
+      out += answer.piece(at, std::min(STREAM_PIECE, to - at));
+      if (!send_all(fd, out)) {
+        return false;
+      }
+      out.clear();
     }
-    out.clear();
+    return true;
+  };
+  if (fault.delivery == Delivery::Hold) {
+    ++holds_;
+  }
+  if (!send_body(answer.head(fault.delivery != Delivery::Endless), 0, sent_first)) {
+    return false;
   }
   switch (fault.delivery) {
     case Delivery::Whole:
@@ -336,7 +465,19 @@ bool FaultServer::deliver(int fd, const Outgoing& answer, const Fault& fault) {
     case Delivery::Close:
       return false;
     case Delivery::Stall:
+    case Delivery::Silent:
       stall(fd);
+      return false;
+    case Delivery::Hold:
+      hold();
+      return !stop_ && send_body({}, sent_first, answer.length);
+    case Delivery::Endless:
+      for (int64_t sent = answer.length; sent < ENDLESS_LIMIT && answer.length > 0 && !stop_;
+           sent += answer.length) {
+        if (!send_body({}, 0, answer.length)) {
+          break;
+        }
+      }
       return false;
   }
   return false;
@@ -353,6 +494,17 @@ void FaultServer::stall(int fd) {
         return;
       }
     }
+  }
+  if (!stop_) {
+    ++gave_up_;
+  }
+}
+
+// Waits for release() (or the server's end, or the limit) before the rest goes out.
+void FaultServer::hold() {
+  std::unique_lock lock(mutex_);
+  if (!released_changed_.wait_for(lock, HOLD_LIMIT, [this] { return released_ || stop_; })) {
+    ++gave_up_;
   }
 }
 

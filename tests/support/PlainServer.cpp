@@ -4,10 +4,6 @@
 
 namespace sonivo::testing {
 
-Answer redirect_to(const std::string& location, int status) {
-  return Answer("", "text/plain", status).with_header("Location", location);
-}
-
 PlainServer::PlainServer(const std::string& address) : address_(address) {
   const auto handler = [this](const httplib::Request& request, httplib::Response& response) {
     respond(request, response);

@@ -14,24 +14,9 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/Answer.h"
+
 namespace sonivo::testing {
-
-struct Answer {
-  Answer(std::string body_ = "", std::string type_ = "text/plain", int status_ = 200)
-      : status(status_), body(std::move(body_)), type(std::move(type_)) {}
-  Answer& with_header(std::string name, std::string value) {
-    headers.emplace_back(std::move(name), std::move(value));
-    return *this;
-  }
-
-  int status;
-  std::string body;
-  std::string type;
-  std::vector<std::pair<std::string, std::string>> headers;
-};
-
-// A redirect to `location`.
-Answer redirect_to(const std::string& location, int status = 302);
 
 struct SeenRequest {
   std::string method;
