@@ -1,6 +1,7 @@
 #include "tests/support/PlainServer.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace sonivo::testing {
 
@@ -38,6 +39,11 @@ PlainServer::PlainServer(const ServerSetup& setup) : setup_(setup) {
   port_ = std::max(server_->bind_to_any_port(setup_.address), 0);
   if (port_ > 0) {
     thread_ = std::thread([this] { server_->listen_after_bind(); });
+    // stop() does nothing to a server not yet running, which would then run on and hold
+    // the destructor; a bounded wait, not a timed one.
+    for (int waited = 0; !server_->is_running() && waited < 5000; ++waited) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
   }
 }
 
