@@ -30,8 +30,8 @@
 #include "download/SharedDownloader.h"
 #include "download/StatusTexts.h"
 #include "platform/clock/Clock.h"
-#include "tests/resolve/PageServer.h"
 #include "tests/support/FaultServer.h"
+#include "tests/support/PlainServer.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/gui/GuiTestSupport.h"
 #include "text/Gbk.h"
@@ -42,7 +42,7 @@ namespace {
 using namespace testing::gui;
 using testing::Fault;
 using testing::FaultServer;
-using testing::PageServer;
+using testing::PlainServer;
 using testing::TempFolder;
 
 // Five ranges of 20480 bytes, the last one short.
@@ -81,7 +81,7 @@ class DownloadGuiTest : public ::testing::Test {
     // A fresh downloader for each test: the first press of 下载 gives it its callbacks.
     release_shared_downloader();
     start_to_main_window();
-    pages.serve(SOUND_PAGE, sound_page_for(files.url()));
+    pages.answer(SOUND_PAGE, testing::html_page(sound_page_for(files.url())));
   }
   void TearDown() override {
     clock::set_tick_source({});
@@ -96,7 +96,7 @@ class DownloadGuiTest : public ::testing::Test {
     auto* address = find_control_as<QLineEdit>(main_window::WINDOW, main_window::ADDRESS_BOX);
     ASSERT_NE(address, nullptr);
     address->clear();
-    QTest::keyClicks(address, QString::fromStdString(utf8_of(pages.url(SOUND_PAGE))));
+    QTest::keyClicks(address, QString::fromStdString(pages.url(SOUND_PAGE)));
     click(main_window::WINDOW, main_window::RESOLVE_BUTTON);
     ASSERT_EQ(resolved_sound().audio_link, Text(audio_url));
   }
@@ -116,7 +116,7 @@ class DownloadGuiTest : public ::testing::Test {
 
   TempFolder drive_d;
   FaultServer files{CONTENT_SIZE, 200};
-  PageServer pages;
+  PlainServer pages;
   ToolkitRecorder recorder;
 };
 
@@ -381,7 +381,7 @@ TEST_F(DownloadGuiTest, BarAndLabelReachTheScreenAtMostAFrameLateWhileRunPumpsNo
 TEST_F(DownloadGuiTest, ManyFastRangesEndWithTheLastValuesOnTheScreenWhenTheBoxOpens) {
   constexpr int64_t BIG_SIZE = 60 * 20480 + 1000;  // 61 ranges
   FaultServer big{BIG_SIZE, 1000};
-  pages.serve(SOUND_PAGE, sound_page_for(big.url()));
+  pages.answer(SOUND_PAGE, testing::html_page(sound_page_for(big.url())));
   resolve(&big);
   select_page(1);
   QWidget* bar_widget = find_control(main_window::WINDOW, main_window::PROGRESS_BAR);
