@@ -1,7 +1,7 @@
 // MainWindow as its template builds it, and what its own bindings do.
 
 #include <gtest/gtest.h>
-#include <httplib.h>
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
@@ -15,9 +15,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
-#include <atomic>
 #include <functional>
-#include <thread>
 
 #include "app/QtWindowServices.h"
 #include "app/TemplateLoader.h"
@@ -29,6 +27,7 @@
 #include "core/ControlNames.h"
 #include "core/Hosts.h"
 #include "core/WindowServices.h"
+#include "tests/support/PlainServer.h"
 #include "tests/support/gui/GuiTestSupport.h"
 #include "text/Gbk.h"
 
@@ -316,30 +315,23 @@ TEST(MainWindow, ClosingTheWindowInsideAHandlerThatPumpsEventsIsHarmless) {
 }
 
 TEST(MainWindow, TheAboutPageIsRequestedAtStartOnAHiddenPage) {
-  httplib::Server server;
-  std::atomic<int> about_requests{0};
-  server.Get("/a/jx.html", [&](const httplib::Request&, httplib::Response& response) {
-    ++about_requests;
-    response.set_content("<html><body>about</body></html>", "text/html");
-  });
-  const int port = server.bind_to_any_port("127.0.0.1");
-  std::thread serving([&] { server.listen_after_bind(); });
-  const std::string host = "127.0.0.1:" + std::to_string(port);
+  testing::PlainServer server;
+  server.answer("/a/jx.html", {"<html><body>about</body></html>", "text/html"});
+  const std::string host = server.host();
+  const auto about_requests = [&] { return server.count("GET", "/a/jx.html"); };
   setenv("SONIVO_MAKER_SITE_HOST", host.c_str(), 1);
 
   ToolkitRecorder recorder;
   start_to_main_window();
   EXPECT_EQ(text_of(main_window::ABOUT_BROWSER), Text("http://" + host + "/a/jx.html"));
   // Bounded wait for the browser process to ask; no assertion on how long it took.
-  for (int i = 0; i < 300 && about_requests == 0; ++i) {
+  for (int i = 0; i < 300 && about_requests() == 0; ++i) {
     QTest::qWait(100);
   }
-  EXPECT_GE(about_requests.load(), 1);
+  EXPECT_GE(about_requests(), 1);
 
   close_all_windows();
   setenv("SONIVO_MAKER_SITE_HOST", "127.0.0.1:9", 1);
-  server.stop();
-  serving.join();
 }
 
 }  // namespace
