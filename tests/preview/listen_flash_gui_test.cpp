@@ -320,9 +320,10 @@ TEST_F(ListenFlashGui, AMoviePostsOnlyWhereItIsGranted) {
   PlainServer b;
   b.answer("/post", {"thanks"});
   a.answer("/report", {"ok"});
+  // The refusal comes first, the movie's report of the failed load after it.
   play_movie(a,
              testing::reporting_movie(b.url("/post"), a.url("/report"), testing::LoadMethod::Post),
-             [&] { return refused_by("no-grant-to-send"); });
+             [&] { return refused_by("no-grant-to-send") && !reports(a).empty(); });
   EXPECT_TRUE(refused_by("no-grant-to-send")) << ::testing::PrintToString(refusals);
   EXPECT_EQ(b.count("POST", "/post"), 0);
   EXPECT_EQ(b.count("GET", "/crossdomain.xml"), 1);
