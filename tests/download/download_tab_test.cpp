@@ -126,16 +126,16 @@ TEST_F(DownloadTabTest, InterruptedDownloadIsContinuedByTheNextPress) {
     std::vector<std::string> ranges;
   };
   const Case cases[] = {
-      {"",
-       "",
-       {"bytes=0-20479", "bytes=20480-40959", "bytes=20480-40959", "bytes=0-20479",
-        "bytes=40960-61439"}},
-      {"\"c350-5eb13c40\"",
-       "",
-       {"bytes=0-20479", "bytes=20480-40959", "bytes=20480-40959", "bytes=40960-61439"}},
-      {"",
-       "Tue, 05 May 2020 10:00:00 GMT",
-       {"bytes=0-20479", "bytes=20480-40959", "bytes=20480-40959", "bytes=40960-61439"}},
+      {.etag = "",
+       .last_modified = "",
+       .ranges = {"bytes=0-20479", "bytes=20480-40959", "bytes=20480-40959", "bytes=0-20479",
+                  "bytes=40960-61439"}},
+      {.etag = "\"c350-5eb13c40\"",
+       .last_modified = "",
+       .ranges = {"bytes=0-20479", "bytes=20480-40959", "bytes=20480-40959", "bytes=40960-61439"}},
+      {.etag = "",
+       .last_modified = "Tue, 05 May 2020 10:00:00 GMT",
+       .ranges = {"bytes=0-20479", "bytes=20480-40959", "bytes=20480-40959", "bytes=40960-61439"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.etag << c.last_modified);
