@@ -211,15 +211,18 @@ TEST(CookieStore, MatchesHostPathAndSecurityAndReplacesByNameDomainAndPath) {
   EXPECT_FALSE(store.set("http://a.example", "other", "4; domain=b.example"));
   EXPECT_FALSE(store.set("http:///x", "n", "v"));
   const CookieCase cases[] = {
-      {"a.example", "/", false, "sid=43; flag; wide=2"},
-      {"A.EXAMPLE", "/shop/item?q=1", false, "deep=1; sid=43; flag; wide=2"},
-      {"a.example", "/shopping", false, "sid=43; flag; wide=2"},
-      {"a.example", "/", true, "sid=43; flag; wide=2; safe=3"},
-      {"b.example", "/", false, "wide=2"},
-      {"example", "/", false, "wide=2"},
-      {"xa.example", "/", false, "wide=2"},
-      {"notexample", "/", false, ""},
-      {"c.other", "/", false, ""},
+      {.host = "a.example", .path = "/", .secure = false, .header = "sid=43; flag; wide=2"},
+      {.host = "A.EXAMPLE",
+       .path = "/shop/item?q=1",
+       .secure = false,
+       .header = "deep=1; sid=43; flag; wide=2"},
+      {.host = "a.example", .path = "/shopping", .secure = false, .header = "sid=43; flag; wide=2"},
+      {.host = "a.example", .path = "/", .secure = true, .header = "sid=43; flag; wide=2; safe=3"},
+      {.host = "b.example", .path = "/", .secure = false, .header = "wide=2"},
+      {.host = "example", .path = "/", .secure = false, .header = "wide=2"},
+      {.host = "xa.example", .path = "/", .secure = false, .header = "wide=2"},
+      {.host = "notexample", .path = "/", .secure = false, .header = ""},
+      {.host = "c.other", .path = "/", .secure = false, .header = ""},
   };
   for (const CookieCase& c : cases) {
     EXPECT_EQ(store.header_for(c.host, c.path, c.secure), c.header) << c.host << c.path;
@@ -235,15 +238,15 @@ TEST(ProxyList, PicksTheEntryForTheSchemeOrTheGeneralOne) {
     const char* proxy;
   };
   const Case cases[] = {
-      {"http=127.0.0.1:8080", "http", "http://127.0.0.1:8080"},
-      {"http=127.0.0.1:8080", "https", ""},
-      {"http=p.example", "http", "http://p.example:80"},
-      {"http= 127.0.0.1:8080", "http", "http://127.0.0.1:8080"},
-      {"https=s:1 http=h:2", "http", "http://h:2"},
-      {"https=s:1;http=h:2", "https", "http://s:1"},
-      {"g:3 http=h:2", "http", "http://h:2"},
-      {"g:3", "https", "http://g:3"},
-      {"http=", "http", ""},
+      {.list = "http=127.0.0.1:8080", .scheme = "http", .proxy = "http://127.0.0.1:8080"},
+      {.list = "http=127.0.0.1:8080", .scheme = "https", .proxy = ""},
+      {.list = "http=p.example", .scheme = "http", .proxy = "http://p.example:80"},
+      {.list = "http= 127.0.0.1:8080", .scheme = "http", .proxy = "http://127.0.0.1:8080"},
+      {.list = "https=s:1 http=h:2", .scheme = "http", .proxy = "http://h:2"},
+      {.list = "https=s:1;http=h:2", .scheme = "https", .proxy = "http://s:1"},
+      {.list = "g:3 http=h:2", .scheme = "http", .proxy = "http://h:2"},
+      {.list = "g:3", .scheme = "https", .proxy = "http://g:3"},
+      {.list = "http=", .scheme = "http", .proxy = ""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(proxy_for_scheme(c.list, c.scheme), c.proxy) << c.list << " / " << c.scheme;

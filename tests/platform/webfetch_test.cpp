@@ -101,9 +101,15 @@ TEST_F(WebFetch, AnswersAndRedirectsAsTheyCome) {
     std::size_t body_size;
   };
   const Case cases[] = {
-      {"/missing", true, 404, 4},        // the status is the caller's business
-      {"/to-sound", true, 200, 100000},  // followed
-      {"/to-file", false, 302, 0},       // a redirect to a file is not followed
+      {.path = "/missing",
+       .transferred = true,
+       .status = 404,
+       .body_size = 4},  // the status is the caller's business
+      {.path = "/to-sound", .transferred = true, .status = 200, .body_size = 100000},  // followed
+      {.path = "/to-file",
+       .transferred = false,
+       .status = 302,
+       .body_size = 0},  // a redirect to a file is not followed
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
