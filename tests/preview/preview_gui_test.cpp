@@ -244,9 +244,18 @@ TEST_F(PreviewGui, CoverWindowShowsPngJpegAndAnimatedGifStretchedToTheBox) {
     int tolerance;
   };
   const Case cases[] = {
-      {"png", encoded(quadrants(40, 10), "PNG"), false, 0},          // wide
-      {"jpeg", encoded(quadrants(64, 256), "JPEG", 95), false, 24},  // tall
-      {"gif", read_binary(std::string(SONIVO_TEST_DATA) + "/preview/quadrants.gif"), true, 0},
+      {.name = "png",
+       .bytes = encoded(quadrants(40, 10), "PNG"),
+       .animated = false,
+       .tolerance = 0},  // wide
+      {.name = "jpeg",
+       .bytes = encoded(quadrants(64, 256), "JPEG", 95),
+       .animated = false,
+       .tolerance = 24},  // tall
+      {.name = "gif",
+       .bytes = read_binary(std::string(SONIVO_TEST_DATA) + "/preview/quadrants.gif"),
+       .animated = true,
+       .tolerance = 0},
   };
   PlainServer pages;
   for (const Case& c : cases) {
