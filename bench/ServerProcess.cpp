@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "tests/download/FaultServer.h"
+#include "tests/support/FaultServer.h"
 
 namespace sonivo::bench {
 

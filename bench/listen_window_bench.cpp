@@ -27,7 +27,7 @@
 #include "core/ControlNames.h"
 #include "core/ResolvedSound.h"
 #include "tests/preview/FlashMovie.h"
-#include "tests/resolve/PageServer.h"
+#include "tests/support/PlainServer.h"
 #include "tests/support/gui/GuiTestSupport.h"
 #include "text/Gbk.h"
 
@@ -177,17 +177,17 @@ int main(int argc, char** argv) {
   sonivo::app::set_runtime_root_for_tests(QStringLiteral(SONIVO_APP_BUILD_DIR));
   Servers servers;
   setenv("SONIVO_PLAYER_HOST", servers.player_host().c_str(), 1);
-  sonivo::testing::PageServer pages;
+  sonivo::testing::PlainServer pages;
   std::string page = read_binary(std::string(SONIVO_TEST_DATA) + "/sound_page.html");
   const std::string start = "book_radio\" data-url=\"";
   const std::size_t from = page.find(start) + start.size();
   page.replace(from, page.find("\">", from) - from, servers.sound_url());
-  pages.serve("/sound/1", page);
+  pages.answer("/sound/1", sonivo::testing::html_page(page));
 
   ToolkitRecorder recorder;
   start_to_main_window();
   find_control_as<QLineEdit>(main_window::WINDOW, main_window::ADDRESS_BOX)
-      ->setText(QString::fromStdString(sonivo::utf8_of(pages.url("/sound/1"))));
+      ->setText(QString::fromStdString(pages.url("/sound/1")));
   click(main_window::WINDOW, main_window::RESOLVE_BUTTON);
 
   std::vector<double> time[2], growth[2];  // [0] the HTML page, [1] the Flash movie

@@ -1,5 +1,7 @@
 #include "platform/httpread/HttpFileRead.h"
 
+#include <utility>
+
 #include "platform/curl/CurlHandles.h"
 #include "platform/curl/CurlSetup.h"
 #include "platform/curl/UserAgent.h"
@@ -14,8 +16,8 @@ HttpFileReadLimits& limits() {
 
 }  // namespace
 
-void set_http_file_read_limits(const HttpFileReadLimits& new_limits) {
-  limits() = new_limits;
+HttpFileReadLimits set_http_file_read_limits(const HttpFileReadLimits& new_limits) {
+  return std::exchange(limits(), new_limits);
 }
 
 Bytes http_file_read(const Text& url) {

@@ -21,7 +21,7 @@ struct HttpFileReadLimits {
   long transfer_timeout_ms = 300000;
   std::size_t max_body_bytes = 64u * 1024u * 1024u;
 };
-// Test seam.
-void set_http_file_read_limits(const HttpFileReadLimits& limits);
+// Test seam; gives back the limits it replaced.
+HttpFileReadLimits set_http_file_read_limits(const HttpFileReadLimits& limits);
 
 }  // namespace sonivo

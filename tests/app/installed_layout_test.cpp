@@ -57,15 +57,20 @@ TEST_P(InstalledLayout, FindsTheFileWhereTheLayoutPutsIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, InstalledLayout,
-    ::testing::Values(LayoutCase{"BuildTree", {"bin/ruffle/ruffle.js"}, "bin/ruffle/ruffle.js"},
-                      LayoutCase{"InstalledTree",
-                                 {"share/sonivo-helper/ruffle/ruffle.js"},
-                                 "share/sonivo-helper/ruffle/ruffle.js"},
-                      LayoutCase{"BesideTheExecutableWins",
-                                 {"bin/ruffle/ruffle.js", "share/sonivo-helper/ruffle/ruffle.js"},
-                                 "bin/ruffle/ruffle.js"},
-                      LayoutCase{"OtherProgramsShareFolder", {"share/ruffle/ruffle.js"}, ""},
-                      LayoutCase{"Neither", {}, ""}),
+    ::testing::Values(LayoutCase{.name = "BuildTree",
+                                 .files = {"bin/ruffle/ruffle.js"},
+                                 .expected = "bin/ruffle/ruffle.js"},
+                      LayoutCase{.name = "InstalledTree",
+                                 .files = {"share/sonivo-helper/ruffle/ruffle.js"},
+                                 .expected = "share/sonivo-helper/ruffle/ruffle.js"},
+                      LayoutCase{
+                          .name = "BesideTheExecutableWins",
+                          .files = {"bin/ruffle/ruffle.js", "share/sonivo-helper/ruffle/ruffle.js"},
+                          .expected = "bin/ruffle/ruffle.js"},
+                      LayoutCase{.name = "OtherProgramsShareFolder",
+                                 .files = {"share/ruffle/ruffle.js"},
+                                 .expected = ""},
+                      LayoutCase{.name = "Neither", .files = {}, .expected = ""}),
     [](const ::testing::TestParamInfo<LayoutCase>& param_info) {
       return std::string(param_info.param.name);
     });

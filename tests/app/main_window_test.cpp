@@ -1,7 +1,7 @@
 // MainWindow as its template builds it, and what its own bindings do.
 
 #include <gtest/gtest.h>
-#include <httplib.h>
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
@@ -15,9 +15,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
-#include <atomic>
 #include <functional>
-#include <thread>
 
 #include "app/QtWindowServices.h"
 #include "app/TemplateLoader.h"
@@ -29,6 +27,7 @@
 #include "core/ControlNames.h"
 #include "core/Hosts.h"
 #include "core/WindowServices.h"
+#include "tests/support/PlainServer.h"
 #include "tests/support/gui/GuiTestSupport.h"
 #include "text/Gbk.h"
 
@@ -47,7 +46,7 @@ struct ControlRow {
   int page;          // -1: on the window; 0..2: a page of 选择夹1
   QRect geometry;
   std::string text;  // caption, initial text or address; "*" for no text to check
-  std::function<void(QWidget*)> settings;
+  std::function<void(QWidget*)> settings = nullptr;  // none: nothing more to check
 };
 
 TEST(MainWindow, EveryControlIsAsTheTemplateGivesIt) {
@@ -57,118 +56,156 @@ TEST(MainWindow, EveryControlIsAsTheTemplateGivesIt) {
   const std::string community = utf8_of(community_host());
 
   const std::vector<ControlRow> rows = {
-      {main_window::BANNER,
-       "sonivo::app::PictureBox",
-       -1,
-       {-3, 0, 470, 152},
-       "*",
-       [](QWidget* w) {
-         auto* box = qobject_cast<app::PictureBox*>(w);
-         const QImage banner = QImage::fromData(box->picture(), "PNG");
-         EXPECT_EQ(banner.size(), QSize(470, 153));
-         EXPECT_FALSE(box->stretch());
-         EXPECT_EQ(box->frameShape(), QFrame::NoFrame);
-       }},
-      {main_window::TABS,
-       "sonivo::app::TabControl",
-       -1,
-       {0, 152, 470, 285},
-       "*",
-       [](QWidget* w) {
-         auto* tabs = qobject_cast<app::TabControl*>(w);
-         ASSERT_EQ(tabs->page_count(), 3);
-         EXPECT_EQ(tabs->tab_bar()->tabText(0), QStringLiteral("在线解析"));
-         EXPECT_EQ(tabs->tab_bar()->tabText(1), QStringLiteral("下载中心"));
-         EXPECT_EQ(tabs->tab_bar()->tabText(2), QStringLiteral("关于作者"));
-         EXPECT_EQ(tabs->tab_bar()->shape(), QTabBar::RoundedNorth);
-         EXPECT_EQ(tabs->current_page(), 0);
-         EXPECT_TRUE(tabs->page(0)->isVisible());
-         EXPECT_FALSE(tabs->page(1)->isVisible());
-         EXPECT_FALSE(tabs->page(2)->isVisible());
-       }},
-      {main_window::ADDRESS_BOX,
-       "QLineEdit",
-       0,
-       {15, 32, 360, 24},
-       "http://" + community + "/sound/4752",
-       [](QWidget* w) { EXPECT_FALSE(qobject_cast<QLineEdit*>(w)->isReadOnly()); }},
-      {main_window::RESOLVE_BUTTON, "QPushButton", 0, {383, 32, 75, 24}, "一键解析", {}},
-      {main_window::INFO_BOX,
-       "QPlainTextEdit",
-       0,
-       {10, 61, 450, 190},
-       "",
-       [](QWidget* w) {
-         auto* edit = qobject_cast<QPlainTextEdit*>(w);
-         EXPECT_FALSE(edit->isReadOnly());
-         EXPECT_EQ(edit->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-         EXPECT_EQ(edit->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-         // A page value without a break in it must not take the layout quadratic time.
-         EXPECT_EQ(edit->wordWrapMode(), QTextOption::WrapAnywhere);
-       }},
-      {main_window::LISTEN_BUTTON, "QPushButton", 0, {9, 256, 100, 24}, "在线试听", {}},
-      {main_window::COVER_BUTTON, "QPushButton", 0, {120, 256, 100, 24}, "查看封面", {}},
-      {main_window::HINT_LABEL, "QLabel", 0, {232, 256, 112, 24}, "Tavex / 2014-12-11", {}},
-      {main_window::FEEDBACK_BUTTON, "QPushButton", 0, {353, 256, 100, 24}, "反馈建议", {}},
-      {main_window::FOLDER_LABEL, "QLabel", 1, {19, 35, 64, 24}, "下载路径：", {}},
-      {main_window::FOLDER_BOX,
-       "QLineEdit",
-       1,
-       {98, 36, 320, 24},
-       "D:\\Tavex\\",
-       [](QWidget* w) { EXPECT_FALSE(qobject_cast<QLineEdit*>(w)->isReadOnly()); }},
-      {main_window::NAME_LABEL, "QLabel", 1, {20, 77, 64, 24}, "文件名称：", {}},
-      {main_window::NAME_BOX,
-       "QLineEdit",
-       1,
-       {97, 77, 320, 24},
-       "",
-       [](QWidget* w) { EXPECT_FALSE(qobject_cast<QLineEdit*>(w)->isReadOnly()); }},
-      {main_window::PROGRESS_LABEL,
-       "sonivo::app::TransparentLabel",
-       1,
-       {115, 116, 240, 56},
-       "",
-       [](QWidget* w) { EXPECT_FALSE(w->autoFillBackground()); }},
-      {main_window::PROGRESS_BAR,
-       "QProgressBar",
-       1,
-       {34, 184, 402, 28},
-       "*",
-       [](QWidget* w) {
-         auto* bar = qobject_cast<QProgressBar*>(w);
-         EXPECT_EQ(bar->minimum(), 0);
-         EXPECT_EQ(bar->maximum(), 100);
-         EXPECT_EQ(bar->value(), 0);
-       }},
-      {main_window::DOWNLOAD_BUTTON, "QPushButton", 1, {119, 223, 224, 40}, "下载", {}},
-      {main_window::TIMER,
-       "sonivo::app::Timer",
-       1,
-       {424, 224, 32, 32},
-       "*",
-       [](QWidget* w) {
-         EXPECT_EQ(qobject_cast<app::Timer*>(w)->interval(), 0);
-         EXPECT_TRUE(w->isHidden());
-       }},
-      {main_window::CANCEL_BUTTON,
-       "QPushButton",
-       1,
-       {384, 253, 72, 25},
-       "取消下载",
-       [](QWidget* w) { EXPECT_FALSE(w->isEnabled()); }},
-      {main_window::ABOUT_BROWSER,
-       "sonivo::app::BrowserBox",
-       2,
-       {10, 29, 450, 243},
-       "http://" + maker + "/a/jx.html",
-       [](QWidget* w) {
-         auto* browser = qobject_cast<app::BrowserBox*>(w);
-         EXPECT_EQ(browser->text_size(), 2);
-         EXPECT_TRUE(browser->offline());
-         EXPECT_TRUE(browser->silent());
-         EXPECT_TRUE(browser->started());  // navigated at creation, page 3 hidden or not
-       }},
+      {.name = main_window::BANNER,
+       .kind = "sonivo::app::PictureBox",
+       .page = -1,
+       .geometry = {-3, 0, 470, 152},
+       .text = "*",
+       .settings =
+           [](QWidget* w) {
+             auto* box = qobject_cast<app::PictureBox*>(w);
+             const QImage banner = QImage::fromData(box->picture(), "PNG");
+             EXPECT_EQ(banner.size(), QSize(470, 153));
+             EXPECT_FALSE(box->stretch());
+             EXPECT_EQ(box->frameShape(), QFrame::NoFrame);
+           }},
+      {.name = main_window::TABS,
+       .kind = "sonivo::app::TabControl",
+       .page = -1,
+       .geometry = {0, 152, 470, 285},
+       .text = "*",
+       .settings =
+           [](QWidget* w) {
+             auto* tabs = qobject_cast<app::TabControl*>(w);
+             ASSERT_EQ(tabs->page_count(), 3);
+             EXPECT_EQ(tabs->tab_bar()->tabText(0), QStringLiteral("在线解析"));
+             EXPECT_EQ(tabs->tab_bar()->tabText(1), QStringLiteral("下载中心"));
+             EXPECT_EQ(tabs->tab_bar()->tabText(2), QStringLiteral("关于作者"));
+             EXPECT_EQ(tabs->tab_bar()->shape(), QTabBar::RoundedNorth);
+             EXPECT_EQ(tabs->current_page(), 0);
+             EXPECT_TRUE(tabs->page(0)->isVisible());
+             EXPECT_FALSE(tabs->page(1)->isVisible());
+             EXPECT_FALSE(tabs->page(2)->isVisible());
+           }},
+      {.name = main_window::ADDRESS_BOX,
+       .kind = "QLineEdit",
+       .page = 0,
+       .geometry = {15, 32, 360, 24},
+       .text = "http://" + community + "/sound/4752",
+       .settings = [](QWidget* w) { EXPECT_FALSE(qobject_cast<QLineEdit*>(w)->isReadOnly()); }},
+      {.name = main_window::RESOLVE_BUTTON,
+       .kind = "QPushButton",
+       .page = 0,
+       .geometry = {383, 32, 75, 24},
+       .text = "一键解析"},
+      {.name = main_window::INFO_BOX,
+       .kind = "QPlainTextEdit",
+       .page = 0,
+       .geometry = {10, 61, 450, 190},
+       .text = "",
+       .settings =
+           [](QWidget* w) {
+             auto* edit = qobject_cast<QPlainTextEdit*>(w);
+             EXPECT_FALSE(edit->isReadOnly());
+             EXPECT_EQ(edit->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+             EXPECT_EQ(edit->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+             // A page value without a break in it must not take the layout quadratic time.
+             EXPECT_EQ(edit->wordWrapMode(), QTextOption::WrapAnywhere);
+           }},
+      {.name = main_window::LISTEN_BUTTON,
+       .kind = "QPushButton",
+       .page = 0,
+       .geometry = {9, 256, 100, 24},
+       .text = "在线试听"},
+      {.name = main_window::COVER_BUTTON,
+       .kind = "QPushButton",
+       .page = 0,
+       .geometry = {120, 256, 100, 24},
+       .text = "查看封面"},
+      {.name = main_window::HINT_LABEL,
+       .kind = "QLabel",
+       .page = 0,
+       .geometry = {232, 256, 112, 24},
+       .text = "Tavex / 2014-12-11"},
+      {.name = main_window::FEEDBACK_BUTTON,
+       .kind = "QPushButton",
+       .page = 0,
+       .geometry = {353, 256, 100, 24},
+       .text = "反馈建议"},
+      {.name = main_window::FOLDER_LABEL,
+       .kind = "QLabel",
+       .page = 1,
+       .geometry = {19, 35, 64, 24},
+       .text = "下载路径："},
+      {.name = main_window::FOLDER_BOX,
+       .kind = "QLineEdit",
+       .page = 1,
+       .geometry = {98, 36, 320, 24},
+       .text = "D:\\Tavex\\",
+       .settings = [](QWidget* w) { EXPECT_FALSE(qobject_cast<QLineEdit*>(w)->isReadOnly()); }},
+      {.name = main_window::NAME_LABEL,
+       .kind = "QLabel",
+       .page = 1,
+       .geometry = {20, 77, 64, 24},
+       .text = "文件名称："},
+      {.name = main_window::NAME_BOX,
+       .kind = "QLineEdit",
+       .page = 1,
+       .geometry = {97, 77, 320, 24},
+       .text = "",
+       .settings = [](QWidget* w) { EXPECT_FALSE(qobject_cast<QLineEdit*>(w)->isReadOnly()); }},
+      {.name = main_window::PROGRESS_LABEL,
+       .kind = "sonivo::app::TransparentLabel",
+       .page = 1,
+       .geometry = {115, 116, 240, 56},
+       .text = "",
+       .settings = [](QWidget* w) { EXPECT_FALSE(w->autoFillBackground()); }},
+      {.name = main_window::PROGRESS_BAR,
+       .kind = "QProgressBar",
+       .page = 1,
+       .geometry = {34, 184, 402, 28},
+       .text = "*",
+       .settings =
+           [](QWidget* w) {
+             auto* bar = qobject_cast<QProgressBar*>(w);
+             EXPECT_EQ(bar->minimum(), 0);
+             EXPECT_EQ(bar->maximum(), 100);
+             EXPECT_EQ(bar->value(), 0);
+           }},
+      {.name = main_window::DOWNLOAD_BUTTON,
+       .kind = "QPushButton",
+       .page = 1,
+       .geometry = {119, 223, 224, 40},
+       .text = "下载"},
+      {.name = main_window::TIMER,
+       .kind = "sonivo::app::Timer",
+       .page = 1,
+       .geometry = {424, 224, 32, 32},
+       .text = "*",
+       .settings =
+           [](QWidget* w) {
+             EXPECT_EQ(qobject_cast<app::Timer*>(w)->interval(), 0);
+             EXPECT_TRUE(w->isHidden());
+           }},
+      {.name = main_window::CANCEL_BUTTON,
+       .kind = "QPushButton",
+       .page = 1,
+       .geometry = {384, 253, 72, 25},
+       .text = "取消下载",
+       .settings = [](QWidget* w) { EXPECT_FALSE(w->isEnabled()); }},
+      {.name = main_window::ABOUT_BROWSER,
+       .kind = "sonivo::app::BrowserBox",
+       .page = 2,
+       .geometry = {10, 29, 450, 243},
+       .text = "http://" + maker + "/a/jx.html",
+       .settings =
+           [](QWidget* w) {
+             auto* browser = qobject_cast<app::BrowserBox*>(w);
+             EXPECT_EQ(browser->text_size(), 2);
+             EXPECT_TRUE(browser->offline());
+             EXPECT_TRUE(browser->silent());
+             EXPECT_TRUE(browser->started());  // navigated at creation, page 3 hidden or not
+           }},
   };
 
   auto* tabs = find_control_as<app::TabControl>(main_window::WINDOW, main_window::TABS);
@@ -314,29 +351,22 @@ TEST(MainWindow, ClosingTheWindowInsideAHandlerThatPumpsEventsIsHarmless) {
 }
 
 TEST(MainWindow, TheAboutPageIsRequestedAtStartOnAHiddenPage) {
-  httplib::Server server;
-  std::atomic<int> about_requests{0};
-  server.Get("/a/jx.html", [&](const httplib::Request&, httplib::Response& response) {
-    ++about_requests;
-    response.set_content("<html><body>about</body></html>", "text/html");
-  });
-  const int port = server.bind_to_any_port("127.0.0.1");
-  std::thread serving([&] { server.listen_after_bind(); });
-  const std::string host = "127.0.0.1:" + std::to_string(port);
+  testing::PlainServer server;
+  server.answer("/a/jx.html", {"<html><body>about</body></html>", "text/html"});
+  const std::string host = server.host();
+  const auto about_requests = [&] { return server.count("GET", "/a/jx.html"); };
   const testing::ScopedEnvironment maker_site("SONIVO_MAKER_SITE_HOST", host);
 
   ToolkitRecorder recorder;
   start_to_main_window();
   EXPECT_EQ(text_of(main_window::ABOUT_BROWSER), Text("http://" + host + "/a/jx.html"));
   // Bounded wait for the browser process to ask; no assertion on how long it took.
-  for (int i = 0; i < 300 && about_requests == 0; ++i) {
+  for (int i = 0; i < 300 && about_requests() == 0; ++i) {
     QTest::qWait(100);
   }
-  EXPECT_GE(about_requests.load(), 1);
+  EXPECT_GE(about_requests(), 1);
 
   close_all_windows();
-  server.stop();
-  serving.join();
 }
 
 }  // namespace

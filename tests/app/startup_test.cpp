@@ -59,11 +59,13 @@ TEST(SharedState, CreatedEmptyAndReleasedOnceInTheShutdownOrder) {
     std::vector<std::string> expected;
   };
   const std::vector<Case> cases = {
-      {"every text set, two entries left",
-       true,
-       {"audio_link", "shared_downloader", "page_text", "sound_name", "duration", "cover_url",
-        "window_entry", "window_entry", "window_scratch"}},
-      {"nothing resolved", false, {"shared_downloader", "window_scratch"}},
+      {.name = "every text set, two entries left",
+       .texts_set = true,
+       .expected = {"audio_link", "shared_downloader", "page_text", "sound_name", "duration",
+                    "cover_url", "window_entry", "window_entry", "window_scratch"}},
+      {.name = "nothing resolved",
+       .texts_set = false,
+       .expected = {"shared_downloader", "window_scratch"}},
   };
   toolkit();
   for (const Case& c : cases) {
@@ -102,11 +104,14 @@ TEST(FatalStop, BoxText) {
     const char* expected;
   };
   const Case cases[] = {
-      {"", {}, "运行时出错!\r\n\r\n"},
-      {"载入启动窗口失败", {}, "运行时出错!\r\n\r\n错误信息：载入启动窗口失败\r\n"},
-      {"调用DLL命令后发现堆栈错误", 6,
-       "运行时出错!\r\n\r\n错误代码：6\r\n\r\n错误信息：调用DLL命令后发现堆栈错误\r\n"},
-      {"", -1, "运行时出错!\r\n\r\n错误代码：-1\r\n\r\n"},
+      {.message = "", .code = {}, .expected = "运行时出错!\r\n\r\n"},
+      {.message = "载入启动窗口失败",
+       .code = {},
+       .expected = "运行时出错!\r\n\r\n错误信息：载入启动窗口失败\r\n"},
+      {.message = "调用DLL命令后发现堆栈错误",
+       .code = 6,
+       .expected = "运行时出错!\r\n\r\n错误代码：6\r\n\r\n错误信息：调用DLL命令后发现堆栈错误\r\n"},
+      {.message = "", .code = -1, .expected = "运行时出错!\r\n\r\n错误代码：-1\r\n\r\n"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(fatal_stop_text(gbk(c.message), c.code), gbk(c.expected));

@@ -12,14 +12,38 @@ TEST(ContentRangeTest, ReadsStartEndAndTotal) {
     bool has_range;
   };
   const Case cases[] = {
-      {"bytes 0-20479/3145728", 0, 20479, 3145728, true},
-      {"bytes 20480-40959/3145728", 20480, 40959, 3145728, true},
-      {"bytes */3145728", 0, 0, 3145728, false},  // the form of a 416
-      {"bytes 0-99/*", 0, 99, 0, true},           // unknown total
-      {"bytes 2147473648-2147494127/2147513648", 2147473648, 2147494127, 2147513648, true},
-      {"bytes  7-9/10", 7, 9, 10, true},  // the number skips leading blanks
-      {"garbage", 0, 0, 0, false},
-      {"", 0, 0, 0, false},
+      {.value = "bytes 0-20479/3145728",
+       .start = 0,
+       .end = 20479,
+       .total = 3145728,
+       .has_range = true},
+      {.value = "bytes 20480-40959/3145728",
+       .start = 20480,
+       .end = 40959,
+       .total = 3145728,
+       .has_range = true},
+      {.value = "bytes */3145728",
+       .start = 0,
+       .end = 0,
+       .total = 3145728,
+       .has_range = false},  // the form of a 416
+      {.value = "bytes 0-99/*",
+       .start = 0,
+       .end = 99,
+       .total = 0,
+       .has_range = true},  // unknown total
+      {.value = "bytes 2147473648-2147494127/2147513648",
+       .start = 2147473648,
+       .end = 2147494127,
+       .total = 2147513648,
+       .has_range = true},
+      {.value = "bytes  7-9/10",
+       .start = 7,
+       .end = 9,
+       .total = 10,
+       .has_range = true},  // the number skips leading blanks
+      {.value = "garbage", .start = 0, .end = 0, .total = 0, .has_range = false},
+      {.value = "", .start = 0, .end = 0, .total = 0, .has_range = false},
   };
   for (const auto& c : cases) {
     const ContentRange range = parse_content_range(Text(c.value));

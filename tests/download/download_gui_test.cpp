@@ -32,8 +32,8 @@
 #include "download/SharedDownloader.h"
 #include "download/StatusTexts.h"
 #include "platform/clock/Clock.h"
-#include "tests/download/FaultServer.h"
-#include "tests/resolve/PageServer.h"
+#include "tests/support/FaultServer.h"
+#include "tests/support/PlainServer.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/gui/GuiTestSupport.h"
 #include "text/Gbk.h"
@@ -44,7 +44,7 @@ namespace {
 using namespace testing::gui;
 using testing::Fault;
 using testing::FaultServer;
-using testing::PageServer;
+using testing::PlainServer;
 using testing::ScopedEnvironment;
 using testing::ScopedSeam;
 using testing::TempFolder;
@@ -80,7 +80,7 @@ class DownloadGuiTest : public ::testing::Test {
     // A fresh downloader for each test: the first press of 下载 gives it its callbacks.
     release_shared_downloader();
     start_to_main_window();
-    pages.serve(SOUND_PAGE, sound_page_for(files.url()));
+    pages.answer(SOUND_PAGE, testing::html_page(sound_page_for(files.url())));
   }
   void TearDown() override {
     close_all_windows();
@@ -94,7 +94,7 @@ class DownloadGuiTest : public ::testing::Test {
     auto* address = find_control_as<QLineEdit>(main_window::WINDOW, main_window::ADDRESS_BOX);
     ASSERT_NE(address, nullptr);
     address->clear();
-    QTest::keyClicks(address, QString::fromStdString(utf8_of(pages.url(SOUND_PAGE))));
+    QTest::keyClicks(address, QString::fromStdString(pages.url(SOUND_PAGE)));
     click(main_window::WINDOW, main_window::RESOLVE_BUTTON);
     ASSERT_EQ(resolved_sound().audio_link, Text(audio_url));
   }
@@ -117,7 +117,7 @@ class DownloadGuiTest : public ::testing::Test {
   // A clock of the test's, when one is set; the real one again when the test ends.
   std::optional<ScopedSeam<std::function<uint32_t()>>> tick_source;
   FaultServer files{CONTENT_SIZE, 200};
-  PageServer pages;
+  PlainServer pages;
   ToolkitRecorder recorder;
 };
 
@@ -382,7 +382,7 @@ TEST_F(DownloadGuiTest, BarAndLabelReachTheScreenAtMostAFrameLateWhileRunPumpsNo
 TEST_F(DownloadGuiTest, ManyFastRangesEndWithTheLastValuesOnTheScreenWhenTheBoxOpens) {
   constexpr int64_t BIG_SIZE = 60 * 20480 + 1000;  // 61 ranges
   FaultServer big{BIG_SIZE, 1000};
-  pages.serve(SOUND_PAGE, sound_page_for(big.url()));
+  pages.answer(SOUND_PAGE, testing::html_page(sound_page_for(big.url())));
   resolve(&big);
   select_page(1);
   QWidget* bar_widget = find_control(main_window::WINDOW, main_window::PROGRESS_BAR);

@@ -14,7 +14,7 @@
 #include "download/DownloadTab.h"
 #include "download/SharedDownloader.h"
 #include "download/StatusTexts.h"
-#include "tests/download/FaultServer.h"
+#include "tests/support/FaultServer.h"
 #include "tests/support/RecordingWindowServices.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TextPrinting.h"
@@ -136,9 +136,24 @@ TEST_F(DownloadTabResumeTest, FileReplacedOnTheServerMidDownloadIsNeverContinued
     const char* new_date;
   };
   const Case cases[] = {
-      {"another length, no validators", SOUND_SIZE + 1000, "", "", "", ""},
-      {"same length, another ETag", SOUND_SIZE, "\"a\"", "\"b\"", "", ""},
-      {"same length, another date", SOUND_SIZE, "", "", DATE, "Wed, 06 May 2020 10:00:00 GMT"},
+      {.what = "another length, no validators",
+       .new_size = SOUND_SIZE + 1000,
+       .old_etag = "",
+       .new_etag = "",
+       .old_date = "",
+       .new_date = ""},
+      {.what = "same length, another ETag",
+       .new_size = SOUND_SIZE,
+       .old_etag = "\"a\"",
+       .new_etag = "\"b\"",
+       .old_date = "",
+       .new_date = ""},
+      {.what = "same length, another date",
+       .new_size = SOUND_SIZE,
+       .old_etag = "",
+       .new_etag = "",
+       .old_date = DATE,
+       .new_date = "Wed, 06 May 2020 10:00:00 GMT"},
   };
   const Text changed =
       status_text_of(RunOutcome::ContentChanged) + Text("\r\n") + gbk(CONTENT_CHANGED_ADVICE);
@@ -184,10 +199,22 @@ TEST_F(DownloadTabResumeTest, RecordOfAFileTheUserDeletedOrCutDoesNoHarm) {
     std::vector<std::string> second_press;
   };
   const Case cases[] = {
-      {"deleted", "\"v\"", -1, {range(0), range(20480), range(40960)}},
-      {"cut, ETag", "\"v\"", 10000, {range(10000), range(0, 10000), range(30480)}},
-      {"cut, no validators", "", 10000, {range(10000), range(0, 10000), range(30480)}},
-      {"cut to nothing", "", 0, {range(0), range(20480), range(40960)}},
+      {.what = "deleted",
+       .etag = "\"v\"",
+       .kept = -1,
+       .second_press = {range(0), range(20480), range(40960)}},
+      {.what = "cut, ETag",
+       .etag = "\"v\"",
+       .kept = 10000,
+       .second_press = {range(10000), range(0, 10000), range(30480)}},
+      {.what = "cut, no validators",
+       .etag = "",
+       .kept = 10000,
+       .second_press = {range(10000), range(0, 10000), range(30480)}},
+      {.what = "cut to nothing",
+       .etag = "",
+       .kept = 0,
+       .second_press = {range(0), range(20480), range(40960)}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,13 +1,11 @@
 // The 下载 button's handler and its callbacks, with recorded windows and a loopback server.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <thread>
 
 #include "core/ControlNames.h"
 #include "core/ResolvedSound.h"
@@ -16,8 +14,7 @@
 #include "download/SharedDownloader.h"
 #include "download/StatusTexts.h"
 #include "resolve/SafeFileName.h"
-#include "tests/download/FaultServer.h"
-#include "tests/support/LoopbackSocket.h"
+#include "tests/support/FaultServer.h"
 #include "tests/support/RecordingWindowServices.h"
 #include "tests/support/TempFolder.h"
 #include "text/Gbk.h"
@@ -27,7 +24,6 @@ namespace {
 
 using sonivo::testing::Fault;
 using sonivo::testing::FaultServer;
-using sonivo::testing::LoopbackListener;
 using sonivo::testing::RecordingWindowServices;
 using sonivo::testing::TempFolder;
 
@@ -124,16 +120,16 @@ TEST_F(DownloadTabTest, InterruptedDownloadIsContinuedByTheNextPress) {
     std::vector<std::string> ranges;
   };
   const Case cases[] = {
-      {"",
-       "",
-       {"bytes=0-20479", "bytes=20480-40959", "bytes=20480-40959", "bytes=0-20479",
-        "bytes=40960-61439"}},
-      {"\"c350-5eb13c40\"",
-       "",
-       {"bytes=0-20479", "bytes=20480-40959", "bytes=20480-40959", "bytes=40960-61439"}},
-      {"",
-       "Tue, 05 May 2020 10:00:00 GMT",
-       {"bytes=0-20479", "bytes=20480-40959", "bytes=20480-40959", "bytes=40960-61439"}},
+      {.etag = "",
+       .last_modified = "",
+       .ranges = {"bytes=0-20479", "bytes=20480-40959", "bytes=20480-40959", "bytes=0-20479",
+                  "bytes=40960-61439"}},
+      {.etag = "\"c350-5eb13c40\"",
+       .last_modified = "",
+       .ranges = {"bytes=0-20479", "bytes=20480-40959", "bytes=20480-40959", "bytes=40960-61439"}},
+      {.etag = "",
+       .last_modified = "Tue, 05 May 2020 10:00:00 GMT",
+       .ranges = {"bytes=0-20479", "bytes=20480-40959", "bytes=20480-40959", "bytes=40960-61439"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.etag << c.last_modified);
@@ -222,26 +218,12 @@ TEST_F(DownloadTabTest, LongTitleIsProposedAsANameThatCanBeWritten) {
 // on the server: the box shows the phrase and no advice, because the run was refused, not
 // ended by a changed file.
 TEST_F(DownloadTabTest, RefusalThatReadsLikeAChangedFileGetsNoAdvice) {
-  const LoopbackListener listener = sonivo::testing::listen_on_loopback();
-  ASSERT_GE(listener.fd, 0);
-  std::thread refuser([&listener] {
-    const int fd = sonivo::testing::accept_within(listener.fd, 10000);
-    if (fd < 0) {
-      return;
-    }
-    std::string head;
-    if (sonivo::testing::read_head(fd, head, 10000) != std::string::npos) {
-      sonivo::testing::send_all(fd, std::string("HTTP/1.1 500 ") +
-                                        status_literal(RunOutcome::ContentChanged) +
-                                        "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-    }
-    ::close(fd);
-  });
-  resolved_sound().audio_link =
-      Text("http://127.0.0.1:" + std::to_string(listener.port) + "/file.bin");
+  FaultServer server(FaultServer::pattern(0, CONTENT_SIZE));
+  server.set_fault(Fault{.name = "ReadsLikeAChangedFile",
+                         .status = 500,
+                         .reason = status_literal(RunOutcome::ContentChanged)});
+  resolved_sound().audio_link = Text(server.url());
   start_download();
-  refuser.join();
-  ::close(listener.fd);
 
   EXPECT_EQ(shared_downloader->outcome(), RunOutcome::ServerRefused);
   EXPECT_EQ(box_texts(), std::vector<Text>{status_text_of(RunOutcome::ContentChanged)});

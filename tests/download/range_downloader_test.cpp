@@ -81,8 +81,10 @@ TEST_F(RangeDownloaderTest, ChunkSizeAndTimeOutFollowTheKilobytes) {
     uint8_t kb;
     int32_t chunk_size, timeout_ms;
   };
-  const Case cases[] = {
-      {0, 4096, 40960}, {1, 1024, 10240}, {20, 20480, 204800}, {255, 261120, 2611200}};
+  const Case cases[] = {{.kb = 0, .chunk_size = 4096, .timeout_ms = 40960},
+                        {.kb = 1, .chunk_size = 1024, .timeout_ms = 10240},
+                        {.kb = 20, .chunk_size = 20480, .timeout_ms = 204800},
+                        {.kb = 255, .chunk_size = 261120, .timeout_ms = 2611200}};
   for (const auto& c : cases) {
     d.set_chunk_kb(c.kb);
     EXPECT_EQ(d.chunk_size(), c.chunk_size) << int{c.kb};

@@ -20,7 +20,7 @@
 #include "platform/files/Files.h"
 #include "platform/xmlhttp/ComponentRegistry.h"
 #include "platform/xmlhttp/CurlServerXmlHttp.h"
-#include "tests/download/FaultServer.h"
+#include "tests/support/FaultServer.h"
 #include "tests/support/ScopedComponent.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TextPrinting.h"
@@ -278,15 +278,30 @@ TEST_P(InterruptedRunTest, ResumesAfterAnInterruption) {
 
 INSTANTIATE_TEST_SUITE_P(
     RangeRun, InterruptedRunTest,
-    ::testing::Values(Interruption{"DroppedWithoutValidators", Fault::DropMidBody,
-                                   "与服务器的连接已中断", "", "", false},
-                      Interruption{"StalledWithoutValidators", Fault::Stall,
-                                   status_literal(RunOutcome::TimedOut), "", "", false},
-                      Interruption{"DroppedWithETag", Fault::DropMidBody, "与服务器的连接已中断",
-                                   "\"5f3a-c350\"", "", true},
-                      Interruption{"StalledWithLastModified", Fault::Stall,
-                                   status_literal(RunOutcome::TimedOut), "",
-                                   "Tue, 05 May 2020 10:00:00 GMT", true}),
+    ::testing::Values(Interruption{.name = "DroppedWithoutValidators",
+                                   .fault = Fault::DropMidBody,
+                                   .status_text = "与服务器的连接已中断",
+                                   .etag = "",
+                                   .last_modified = "",
+                                   .vouched = false},
+                      Interruption{.name = "StalledWithoutValidators",
+                                   .fault = Fault::Stall,
+                                   .status_text = status_literal(RunOutcome::TimedOut),
+                                   .etag = "",
+                                   .last_modified = "",
+                                   .vouched = false},
+                      Interruption{.name = "DroppedWithETag",
+                                   .fault = Fault::DropMidBody,
+                                   .status_text = "与服务器的连接已中断",
+                                   .etag = "\"5f3a-c350\"",
+                                   .last_modified = "",
+                                   .vouched = true},
+                      Interruption{.name = "StalledWithLastModified",
+                                   .fault = Fault::Stall,
+                                   .status_text = status_literal(RunOutcome::TimedOut),
+                                   .etag = "",
+                                   .last_modified = "Tue, 05 May 2020 10:00:00 GMT",
+                                   .vouched = true}),
     [](const ::testing::TestParamInfo<Interruption>& param_info) { return param_info.param.name; });
 
 // A download process killed in the middle of a range leaves the ranges it had written, its
@@ -380,33 +395,77 @@ TEST_P(FaultyAnswerTest, EndsTheRunAndKeepsOnlyVerifiedBytes) {
 INSTANTIATE_TEST_SUITE_P(
     RangeRun, FaultyAnswerTest,
     ::testing::Values(
-        FaultyAnswer{"Whole200First", Fault::Whole200, -1,
-                     status_literal(RunOutcome::ResumeNotSupported), 0},
-        FaultyAnswer{"Whole200Second", Fault::Whole200, 1,
-                     status_literal(RunOutcome::ResumeNotSupported), CHUNK},
-        FaultyAnswer{"NotFound404", Fault::NotFound404, -1, "File Not Here", 0},
-        FaultyAnswer{"Unavailable503Second", Fault::Unavailable503, 1, "Service Unavailable",
-                     CHUNK},
+        FaultyAnswer{.name = "Whole200First",
+                     .fault = Fault::Whole200,
+                     .at = -1,
+                     .status_text = status_literal(RunOutcome::ResumeNotSupported),
+                     .kept = 0},
+        FaultyAnswer{.name = "Whole200Second",
+                     .fault = Fault::Whole200,
+                     .at = 1,
+                     .status_text = status_literal(RunOutcome::ResumeNotSupported),
+                     .kept = CHUNK},
+        FaultyAnswer{.name = "NotFound404",
+                     .fault = Fault::NotFound404,
+                     .at = -1,
+                     .status_text = "File Not Here",
+                     .kept = 0},
+        FaultyAnswer{.name = "Unavailable503Second",
+                     .fault = Fault::Unavailable503,
+                     .at = 1,
+                     .status_text = "Service Unavailable",
+                     .kept = CHUNK},
         // A reason phrase that reads like the program's own success text is still a refusal.
-        FaultyAnswer{"Error500ThatReadsLikeDone", Fault::Error500AsDone, -1,
-                     status_literal(RunOutcome::Complete), 0},
-        FaultyAnswer{"NoContentRangeFirst", Fault::NoContentRange, -1,
-                     status_literal(RunOutcome::LengthUnknown), 0},
-        FaultyAnswer{"NoContentRangeSecond", Fault::NoContentRange, 1,
-                     status_literal(RunOutcome::LengthUnknown), CHUNK},
-        FaultyAnswer{"WrongStartFirst", Fault::WrongStart, 0,
-                     status_literal(RunOutcome::RangeMismatch), 0},
-        FaultyAnswer{"WrongStartSecond", Fault::WrongStart, 1,
-                     status_literal(RunOutcome::RangeMismatch), CHUNK},
-        FaultyAnswer{"BodyShort", Fault::BodyShort, 1,
-                     status_literal(RunOutcome::BodyLengthMismatch), CHUNK},
-        FaultyAnswer{"BodyLong", Fault::BodyLong, 1, status_literal(RunOutcome::BodyLengthMismatch),
-                     CHUNK},
-        FaultyAnswer{"TotalChanges", Fault::TotalChanges, 1,
-                     status_literal(RunOutcome::ContentChanged), CHUNK},
-        FaultyAnswer{"Refuse416InsideTheContent", Fault::Refuse416, 1,
-                     status_literal(RunOutcome::RangeMismatch), CHUNK},
-        FaultyAnswer{"DropMidBody", Fault::DropMidBody, 0, "与服务器的连接已中断", 0}),
+        FaultyAnswer{.name = "Error500ThatReadsLikeDone",
+                     .fault = Fault::Error500AsDone,
+                     .at = -1,
+                     .status_text = status_literal(RunOutcome::Complete),
+                     .kept = 0},
+        FaultyAnswer{.name = "NoContentRangeFirst",
+                     .fault = Fault::NoContentRange,
+                     .at = -1,
+                     .status_text = status_literal(RunOutcome::LengthUnknown),
+                     .kept = 0},
+        FaultyAnswer{.name = "NoContentRangeSecond",
+                     .fault = Fault::NoContentRange,
+                     .at = 1,
+                     .status_text = status_literal(RunOutcome::LengthUnknown),
+                     .kept = CHUNK},
+        FaultyAnswer{.name = "WrongStartFirst",
+                     .fault = Fault::WrongStart,
+                     .at = 0,
+                     .status_text = status_literal(RunOutcome::RangeMismatch),
+                     .kept = 0},
+        FaultyAnswer{.name = "WrongStartSecond",
+                     .fault = Fault::WrongStart,
+                     .at = 1,
+                     .status_text = status_literal(RunOutcome::RangeMismatch),
+                     .kept = CHUNK},
+        FaultyAnswer{.name = "BodyShort",
+                     .fault = Fault::BodyShort,
+                     .at = 1,
+                     .status_text = status_literal(RunOutcome::BodyLengthMismatch),
+                     .kept = CHUNK},
+        FaultyAnswer{.name = "BodyLong",
+                     .fault = Fault::BodyLong,
+                     .at = 1,
+                     .status_text = status_literal(RunOutcome::BodyLengthMismatch),
+                     .kept = CHUNK},
+        FaultyAnswer{.name = "TotalChanges",
+                     .fault = Fault::TotalChanges,
+                     .at = 1,
+                     .status_text = status_literal(RunOutcome::ContentChanged),
+                     .kept = CHUNK},
+        FaultyAnswer{.name = "Refuse416InsideTheContent",
+                     .fault = Fault::Refuse416,
+                     .at = 1,
+                     .status_text = status_literal(RunOutcome::RangeMismatch),
+                     .kept = CHUNK},
+        FaultyAnswer{.name = "DropMidBody",
+                     .fault = Fault::DropMidBody,
+                     .at = 0,
+                     .status_text = "与服务器的连接已中断",
+                     .kept = 0}),
     [](const ::testing::TestParamInfo<FaultyAnswer>& param_info) { return param_info.param.name; });
 
 // With a total of "*", ranges follow each other until one comes back short or the
@@ -433,8 +492,8 @@ TEST_F(RangeRunTest, UnknownTotalRunsToTheEndOfTheContent) {
 }
 
 TEST_F(RangeRunTest, CompleteFileIsAnswered416AndLeftAsItIs) {
-  for (const Fault fault : {Fault::None, Fault::Html416}) {
-    SCOPED_TRACE(static_cast<int>(fault));
+  for (const Fault& fault : {Fault::None, Fault::Html416}) {
+    SCOPED_TRACE(fault.name);
     SetUp();
     start_server(FaultServer::pattern(0, CONTENT_SIZE));
     write_file(target, content);
@@ -545,7 +604,10 @@ TEST_F(RangeRunTest, SpeedIsTheChunkSizeOverTheTimeSinceTheSend) {
     int32_t speed;
   };
   // 20480 / 1.024 = 20000 KB per second of the chunk; the same tick gives 0.
-  const Case cases[] = {{500, 40}, {1000, 20}, {0, 0}, {3, 6666}};
+  const Case cases[] = {{.after_send = 500, .speed = 40},
+                        {.after_send = 1000, .speed = 20},
+                        {.after_send = 0, .speed = 0},
+                        {.after_send = 3, .speed = 6666}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.after_send);
     SetUp();

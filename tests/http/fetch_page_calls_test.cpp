@@ -104,12 +104,23 @@ struct AddressCase {
 
 TEST_F(FetchPageCalls, AddressIsTrimmedAndPreparedBeforeItIsSplit) {
   const AddressCase cases[] = {
-      {" a.b/c ", "http://a.b/c", "a.b", "/c", 80},
-      {"\xA1\xA1"
-       "a.b:81/c\xA1\xA1",
-       "http://a.b:81/c", "a.b", "/c", 81},
-      {"HTTP://a.b/x", "http://HTTP://a.b/x", "http", "//HTTP://a.b/x", 0},
-      {"http://A.B/X", "http://A.B/X", "a.b", "/X", 80},
+      {.address = " a.b/c ", .prepared = "http://a.b/c", .host = "a.b", .path = "/c", .port = 80},
+      {.address = "\xA1\xA1"
+                  "a.b:81/c\xA1\xA1",
+       .prepared = "http://a.b:81/c",
+       .host = "a.b",
+       .path = "/c",
+       .port = 81},
+      {.address = "HTTP://a.b/x",
+       .prepared = "http://HTTP://a.b/x",
+       .host = "http",
+       .path = "//HTTP://a.b/x",
+       .port = 0},
+      {.address = "http://A.B/X",
+       .prepared = "http://A.B/X",
+       .host = "a.b",
+       .path = "/X",
+       .port = 80},
   };
   for (const AddressCase& c : cases) {
     RecordingInet fresh;
@@ -124,9 +135,21 @@ TEST_F(FetchPageCalls, AddressIsTrimmedAndPreparedBeforeItIsSplit) {
 
 TEST_F(FetchPageCalls, HttpsGoesSecureToPort443UnlessTheAddressNamesAPort) {
   const AddressCase cases[] = {
-      {"https://a.b/x", "https://a.b/x", "a.b", "/x", 443},
-      {"https://a.b:8443/x", "https://a.b:8443/x", "a.b", "/x", 8443},
-      {"https://a.b", "https://a.b", "a.b", "/", 443},
+      {.address = "https://a.b/x",
+       .prepared = "https://a.b/x",
+       .host = "a.b",
+       .path = "/x",
+       .port = 443},
+      {.address = "https://a.b:8443/x",
+       .prepared = "https://a.b:8443/x",
+       .host = "a.b",
+       .path = "/x",
+       .port = 8443},
+      {.address = "https://a.b",
+       .prepared = "https://a.b",
+       .host = "a.b",
+       .path = "/",
+       .port = 443},
   };
   for (const AddressCase& c : cases) {
     RecordingInet fresh;
@@ -173,23 +196,64 @@ const std::string FORM = "Content-Type: application/x-www-form-urlencoded\r\n";
 
 INSTANTIATE_TEST_SUITE_P(
     FetchPageCalls, HeaderBlock,
-    ::testing::Values(
-        BlockCase{"LowerCaseAcceptLine", 0, "accept: text/html\r\n", "", "",
-                  "accept: text/html\r\n" + REFERER + LANGUAGE, std::nullopt},
-        BlockCase{"AcceptInsideALongerName", 0, "X-Accept: 1\r\n", "", "",
-                  "X-Accept: 1\r\n" + REFERER + LANGUAGE, std::nullopt},
-        BlockCase{"NoLineEnd", 0, "X-A: 1", "", "", "X-A: 1" + ACCEPT + REFERER + LANGUAGE,
-                  std::nullopt},
-        BlockCase{"OwnRefererAndLanguage", 0, "referer: r\r\nACCEPT-LANGUAGE: en\r\n", "", "",
-                  "referer: r\r\nACCEPT-LANGUAGE: en\r\n" + ACCEPT, std::nullopt},
-        BlockCase{"GetWithCookies", 0, "", "ignored=1", "a=1",
-                  ACCEPT + REFERER + LANGUAGE + "Cookie: a=1\r\n\r\n", std::nullopt},
-        BlockCase{"PostWithABody", 1, "", "a=1&b=2", "",
-                  ACCEPT + REFERER + LANGUAGE + FORM + "Content-Length: 7\r\n", "a=1&b=2"},
-        BlockCase{"PostWithABodyAndCookies", 1, "", "a=1&b=2", "c=3",
-                  ACCEPT + REFERER + LANGUAGE + FORM + "Content-Length: 7\r\nCookie: c=3\r\n\r\n",
-                  "a=1&b=2"},
-        BlockCase{"PostWithoutABody", 1, "", "", "", ACCEPT + REFERER + LANGUAGE, std::nullopt}),
+    ::testing::Values(BlockCase{.name = "LowerCaseAcceptLine",
+                                .method = 0,
+                                .headers = "accept: text/html\r\n",
+                                .post_data = "",
+                                .cookies = "",
+                                .block = "accept: text/html\r\n" + REFERER + LANGUAGE,
+                                .body = std::nullopt},
+                      BlockCase{.name = "AcceptInsideALongerName",
+                                .method = 0,
+                                .headers = "X-Accept: 1\r\n",
+                                .post_data = "",
+                                .cookies = "",
+                                .block = "X-Accept: 1\r\n" + REFERER + LANGUAGE,
+                                .body = std::nullopt},
+                      BlockCase{.name = "NoLineEnd",
+                                .method = 0,
+                                .headers = "X-A: 1",
+                                .post_data = "",
+                                .cookies = "",
+                                .block = "X-A: 1" + ACCEPT + REFERER + LANGUAGE,
+                                .body = std::nullopt},
+                      BlockCase{.name = "OwnRefererAndLanguage",
+                                .method = 0,
+                                .headers = "referer: r\r\nACCEPT-LANGUAGE: en\r\n",
+                                .post_data = "",
+                                .cookies = "",
+                                .block = "referer: r\r\nACCEPT-LANGUAGE: en\r\n" + ACCEPT,
+                                .body = std::nullopt},
+                      BlockCase{.name = "GetWithCookies",
+                                .method = 0,
+                                .headers = "",
+                                .post_data = "ignored=1",
+                                .cookies = "a=1",
+                                .block = ACCEPT + REFERER + LANGUAGE + "Cookie: a=1\r\n\r\n",
+                                .body = std::nullopt},
+                      BlockCase{
+                          .name = "PostWithABody",
+                          .method = 1,
+                          .headers = "",
+                          .post_data = "a=1&b=2",
+                          .cookies = "",
+                          .block = ACCEPT + REFERER + LANGUAGE + FORM + "Content-Length: 7\r\n",
+                          .body = "a=1&b=2"},
+                      BlockCase{.name = "PostWithABodyAndCookies",
+                                .method = 1,
+                                .headers = "",
+                                .post_data = "a=1&b=2",
+                                .cookies = "c=3",
+                                .block = ACCEPT + REFERER + LANGUAGE + FORM +
+                                         "Content-Length: 7\r\nCookie: c=3\r\n\r\n",
+                                .body = "a=1&b=2"},
+                      BlockCase{.name = "PostWithoutABody",
+                                .method = 1,
+                                .headers = "",
+                                .post_data = "",
+                                .cookies = "",
+                                .block = ACCEPT + REFERER + LANGUAGE,
+                                .body = std::nullopt}),
     [](const ::testing::TestParamInfo<BlockCase>& param_info) { return param_info.param.name; });
 
 TEST_F(FetchPageCalls, BlanksOnlyProxyIsDirectAndAnyOtherIsPassedAsItCame) {
@@ -230,9 +294,12 @@ TEST_F(FetchPageCalls, HandleFailuresCloseWhatWasOpenedInReverseAndLeaveHeadersA
     std::vector<std::string> calls;
   };
   const Case cases[] = {
-      {true, false, false, {"open"}},
-      {false, true, false, {"open", "connect", "close 11"}},
-      {false, false, true, {"open", "connect", "open_request", "close 22", "close 11"}},
+      {.open = true, .connect = false, .request = false, .calls = {"open"}},
+      {.open = false, .connect = true, .request = false, .calls = {"open", "connect", "close 11"}},
+      {.open = false,
+       .connect = false,
+       .request = true,
+       .calls = {"open", "connect", "open_request", "close 22", "close 11"}},
   };
   for (const Case& c : cases) {
     RecordingInet fresh;
@@ -301,15 +368,32 @@ TEST_P(BodyConversion, TurnsTheBodyIntoGbkOnlyForOneAndTwo) {
 
 INSTANTIATE_TEST_SUITE_P(
     FetchPageCalls, BodyConversion,
-    ::testing::Values(ConversionCase{"OneFromUtf8", 1, "\xE4\xB8\x8B\xE8\xBD\xBD",
-                                     gbk("下载").str()},
-                      ConversionCase{"TwoFromBig5", 2, "\xA4\xA4\xA4\xE5", gbk("中文").str()},
-                      ConversionCase{"ZeroLeavesTheBody", 0, "\xE4\xB8\x8B", "\xE4\xB8\x8B"},
-                      ConversionCase{"ThreeLeavesTheBody", 3, "\xE4\xB8\x8B", "\xE4\xB8\x8B"},
-                      ConversionCase{"OneStopsAtAZeroByte", 1, std::string("ab\0cd", 5), "ab"},
-                      ConversionCase{"OneOfAnEmptyBody", 1, "", ""},
-                      ConversionCase{"ZeroKeepsAZeroByte", 0, std::string("ab\0cd", 5),
-                                     std::string("ab\0cd", 5)}),
+    ::testing::Values(ConversionCase{.name = "OneFromUtf8",
+                                     .conversion = 1,
+                                     .body = "\xE4\xB8\x8B\xE8\xBD\xBD",
+                                     .expected = gbk("下载").str()},
+                      ConversionCase{.name = "TwoFromBig5",
+                                     .conversion = 2,
+                                     .body = "\xA4\xA4\xA4\xE5",
+                                     .expected = gbk("中文").str()},
+                      ConversionCase{.name = "ZeroLeavesTheBody",
+                                     .conversion = 0,
+                                     .body = "\xE4\xB8\x8B",
+                                     .expected = "\xE4\xB8\x8B"},
+                      ConversionCase{.name = "ThreeLeavesTheBody",
+                                     .conversion = 3,
+                                     .body = "\xE4\xB8\x8B",
+                                     .expected = "\xE4\xB8\x8B"},
+                      ConversionCase{.name = "OneStopsAtAZeroByte",
+                                     .conversion = 1,
+                                     .body = std::string("ab\0cd", 5),
+                                     .expected = "ab"},
+                      ConversionCase{
+                          .name = "OneOfAnEmptyBody", .conversion = 1, .body = "", .expected = ""},
+                      ConversionCase{.name = "ZeroKeepsAZeroByte",
+                                     .conversion = 0,
+                                     .body = std::string("ab\0cd", 5),
+                                     .expected = std::string("ab\0cd", 5)}),
     [](const ::testing::TestParamInfo<ConversionCase>& param_info) {
       return param_info.param.name;
     });

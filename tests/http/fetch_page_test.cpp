@@ -3,25 +3,23 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <string>
 
 #include "http/FetchPage.h"
 #include "platform/inet/CookieStore.h"
 #include "platform/inet/CurlInet.h"
-#include "tests/http/LoopbackServer.h"
+#include "tests/support/FaultServer.h"
 #include "tests/support/RecordingWindowServices.h"
 
 namespace sonivo {
 namespace {
 
-using testing::answer;
-using testing::answer_bytes;
-using testing::ClientConnection;
-using testing::Gate;
-using testing::LoopbackServer;
-using testing::ReceivedRequest;
+using testing::Answer;
+using testing::Delivery;
+using testing::Fault;
+using testing::FaultServer;
+using testing::RecordedRequest;
 
 std::string default_block(const std::string& prepared) {
   return std::string(DEFAULT_ACCEPT_LINE) + "Referer: " + prepared + "\r\n" +
@@ -47,31 +45,36 @@ class FetchPageOnTheWire : public ::testing::Test {
 };
 
 TEST_F(FetchPageOnTheWire, DefaultRequestCarriesExactlyTheFixedHeaderBlock) {
-  LoopbackServer server(answer(200, "the page"));
+  FaultServer server;
+  server.answer("/p", Answer("the page"));
   Text response_headers;
   std::string body = fetch(server.url("/p?q=1"), 0, "", "", "", "", &response_headers);
 
   EXPECT_EQ(body, "the page");
   ASSERT_EQ(server.requests().size(), 1u);
-  const ReceivedRequest request = server.requests()[0];
-  EXPECT_EQ(request.head, "GET /p?q=1 HTTP/1.1\r\nHost: " + server.address("") +
+  const RecordedRequest request = server.requests()[0];
+  EXPECT_EQ(request.head, "GET /p?q=1 HTTP/1.1\r\nHost: " + server.host() +
                               "\r\nUser-Agent: " + std::string(FETCH_USER_AGENT) + "\r\n" +
                               default_block(server.url("/p?q=1")) + "\r\n");
   EXPECT_TRUE(request.body.empty());
   EXPECT_EQ(response_headers.str(),
-            "HTTP/1.1 200 OK\r\nContent-Length: 8\r\nConnection: close\r\n\r\n");
+            "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 8\r\n\r\n");
 }
 
 TEST_F(FetchPageOnTheWire, TrimmedAddressWithoutSchemeGetsHttpAndItsReferer) {
-  LoopbackServer server(answer(200, "ok"));
-  EXPECT_EQ(fetch(" " + server.address("/c") + " "), "ok");
+  FaultServer server;
+  server.answer("/c", Answer("ok"));
+  EXPECT_EQ(fetch(" " + server.host() + "/c "), "ok");
   ASSERT_EQ(server.requests().size(), 1u);
   EXPECT_EQ(server.requests()[0].request_line(), "GET /c HTTP/1.1");
   EXPECT_EQ(server.requests()[0].header("Referer"), server.url("/c"));
 }
 
 TEST_F(FetchPageOnTheWire, CallersHeadersShapeTheBlockThatArrives) {
-  LoopbackServer server(answer(200, "ok"));
+  FaultServer server;
+  for (const char* path : {"/a", "/b", "/c", "/d"}) {
+    server.answer(path, Answer("ok"));
+  }
   const std::string accept(DEFAULT_ACCEPT_LINE.substr(0, DEFAULT_ACCEPT_LINE.size() - 2));
   fetch(server.url("/a"), 0, "", "accept: text/html\r\n");
   fetch(server.url("/b"), 0, "", "X-Accept: 1\r\n");
@@ -90,7 +93,9 @@ TEST_F(FetchPageOnTheWire, CallersHeadersShapeTheBlockThatArrives) {
 }
 
 TEST_F(FetchPageOnTheWire, PostCarriesTheFormBodyAndItsLength) {
-  LoopbackServer server(answer(200, "posted"));
+  FaultServer server;
+  server.answer("/f", Answer("posted"));
+  server.answer("/g", Answer("posted"));
   EXPECT_EQ(fetch(server.url("/f"), 1, "", "", "a=1&b=2"), "posted");
   EXPECT_EQ(fetch(server.url("/g"), 1), "posted");
   const auto requests = server.requests();
@@ -108,34 +113,35 @@ TEST_F(FetchPageOnTheWire, PostCarriesTheFormBodyAndItsLength) {
 }
 
 TEST_F(FetchPageOnTheWire, BlanksOnlyProxyConnectsDirect) {
-  LoopbackServer server(answer(200, "direct"));
+  FaultServer server;
+  server.answer("/x", Answer("direct"));
   EXPECT_EQ(fetch(server.url("/x"), 0, "  \xA1\xA1"), "direct");
   ASSERT_EQ(server.requests().size(), 1u);
   EXPECT_EQ(server.requests()[0].request_line(), "GET /x HTTP/1.1");
 }
 
 TEST_F(FetchPageOnTheWire, ProxyReceivesTheRequestForTheTarget) {
-  LoopbackServer target(answer(200, "from the target"));
-  LoopbackServer proxy(answer(200, "from the proxy"));
-  EXPECT_EQ(fetch(target.url("/x?y=1"), 0, proxy.address("")), "from the proxy");
+  FaultServer target;
+  FaultServer proxy;
+  target.answer("/x", Answer("from the target"));
+  proxy.answer("/x", Answer("from the proxy"));
+  EXPECT_EQ(fetch(target.url("/x?y=1"), 0, proxy.host()), "from the proxy");
   EXPECT_TRUE(target.requests().empty());
   ASSERT_EQ(proxy.requests().size(), 1u);
-  const ReceivedRequest request = proxy.requests()[0];
+  const RecordedRequest request = proxy.requests()[0];
   EXPECT_EQ(request.request_line(), "GET " + target.url("/x?y=1") + " HTTP/1.1");
-  EXPECT_EQ(request.header("Host"), target.address(""));
+  EXPECT_EQ(request.header("Host"), target.host());
   EXPECT_EQ(request.header("Referer"), target.url("/x?y=1"));
   EXPECT_EQ(request.header("User-Agent"), FETCH_USER_AGENT);
 }
 
 TEST_F(FetchPageOnTheWire, CookiesSetByAnAnswerAreSentWithTheNextFetch) {
-  LoopbackServer server([](ClientConnection& connection, const ReceivedRequest& request) {
-    if (request.request_line().starts_with("GET /login")) {
-      connection.send(
-          answer_bytes(200, "welcome", "Set-Cookie: sid=42; path=/\r\nSet-Cookie: flag\r\n"));
-    } else {
-      connection.send(answer_bytes(200, "again"));
-    }
-  });
+  FaultServer server;
+  server.answer("/login", Answer("welcome")
+                              .with_header("Set-Cookie", "sid=42; path=/")
+                              .with_header("Set-Cookie", "flag"));
+  server.answer("/later/page", Answer("again"));
+  server.answer("/mine", Answer("again"));
   EXPECT_EQ(fetch(server.url("/login")), "welcome");
   ASSERT_EQ(cookie_store().cookies().size(), 2u);
   EXPECT_EQ(cookie_store().cookies()[0].name, "sid");
@@ -155,28 +161,25 @@ TEST_F(FetchPageOnTheWire, CookiesSetByAnAnswerAreSentWithTheNextFetch) {
 }
 
 TEST_F(FetchPageOnTheWire, ErrorStatusReturnsItsBody) {
-  LoopbackServer server(answer(404, "no such page"));
+  FaultServer server;
+  server.answer("/gone", Answer("no such page", "text/plain", 404));
   Text response_headers;
   EXPECT_EQ(fetch(server.url("/gone"), 0, "", "", "", "", &response_headers), "no such page");
   EXPECT_TRUE(response_headers.str().starts_with("HTTP/1.1 404 Not Found\r\n"));
 }
 
 TEST_F(FetchPageOnTheWire, ConnectionClosedMidBodyReturnsTheBytesSoFar) {
-  const std::string part(3000, 'p');
-  LoopbackServer server([&](ClientConnection& connection, const ReceivedRequest&) {
-    connection.send("HTTP/1.1 200 OK\r\nContent-Length: 10000\r\n\r\n" + part);
-  });
-  EXPECT_EQ(fetch(server.url("/cut")), part);
+  FaultServer server;
+  server.answer(
+      "/cut", Answer(std::string(10000, 'p')),
+      {.name = "closed after 3000 bytes", .delivery = Delivery::Close, .cut_bytes = 3000});
+  EXPECT_EQ(fetch(server.url("/cut")), std::string(3000, 'p'));
 }
 
 TEST_F(FetchPageOnTheWire, GetFollowsRedirectsAndPostKeepsTheAnswer) {
-  LoopbackServer server([](ClientConnection& connection, const ReceivedRequest& request) {
-    if (request.request_line().find(" /old ") != std::string::npos) {
-      connection.send(answer_bytes(302, "moved", "Location: /new\r\n"));
-    } else {
-      connection.send(answer_bytes(200, "new place"));
-    }
-  });
+  FaultServer server;
+  server.answer("/old", Answer("moved", "text/plain", 302).with_header("Location", "/new"));
+  server.answer("/new", Answer("new place"));
   Text response_headers;
   EXPECT_EQ(fetch(server.url("/old"), 0, "", "", "", "", &response_headers), "new place");
   EXPECT_TRUE(response_headers.str().starts_with("HTTP/1.1 200 OK\r\n"));
@@ -190,16 +193,11 @@ TEST_F(FetchPageOnTheWire, GetFollowsRedirectsAndPostKeepsTheAnswer) {
 TEST_F(FetchPageOnTheWire, SilentServerEndsWithEmptyBytesAtTheReceiveTimeOut) {
   CurlInet impatient(InetSettings{{2000, 300}, "", 10});
   const testing::ScopedSeam impatient_installed(install_inet, &impatient);
-  Gate release;
-  std::atomic<bool> server_gave_up{false};
-  LoopbackServer server([&](ClientConnection&, const ReceivedRequest&) {
-    release.wait(30000);
-    server_gave_up = true;
-  });
+  FaultServer server;
+  server.answer("/wait", Answer("never sent"), Fault::Silent);
   Text response_headers;
   std::string body = fetch(server.url("/wait"), 0, "", "", "", "", &response_headers);
-  bool ended_by_client = !server_gave_up;
-  release.open();
+  const bool ended_by_client = server.gave_up() == 0;
   EXPECT_TRUE(body.empty());
   EXPECT_TRUE(ended_by_client);
   EXPECT_EQ(server.requests().size(), 1u);
@@ -209,35 +207,33 @@ TEST_F(FetchPageOnTheWire, SilentServerEndsWithEmptyBytesAtTheReceiveTimeOut) {
 TEST_F(FetchPageOnTheWire, PumpRunsDuringASlowBodyAndANestedFetchCompletesOnItsOwn) {
   const std::string first(1500, 'a');
   const std::string rest(2500, 'z');
-  Gate nested_done;
-  std::atomic<bool> first_sent{false};
-  std::atomic<bool> rest_sent{false};
-  LoopbackServer slow([&](ClientConnection& connection, const ReceivedRequest&) {
-    first_sent = true;  // before the bytes, so no pump after them can miss it
-    connection.send("HTTP/1.1 200 OK\r\nContent-Length: 4000\r\n\r\n" + first);
-    nested_done.wait(10000);
-    rest_sent = true;
-    connection.send(rest);
-  });
-  LoopbackServer fast(answer(200, "inner page"));
+  FaultServer slow;
+  slow.answer("/slow", Answer(first + rest), testing::held_after(1500));
+  FaultServer fast;
+  fast.answer("/inner", Answer("inner page"));
 
   int pumps = 0;
   int pumps_mid_body = 0;
   bool inside = false;
+  bool rest_let_go = false;
   std::string nested;
   windows.on_pump = [&] {
     ++pumps;
     if (inside) {
       return;  // the nested fetch pumps too
     }
-    if (first_sent && !rest_sent) {
+    // The server counts a held answer before its first bytes go out: no pump after them
+    // can miss it.
+    const bool first_sent = slow.holds() > 0;
+    if (first_sent && !rest_let_go) {
       ++pumps_mid_body;
     }
     if (first_sent && nested.empty()) {
       inside = true;
       nested = fetch(fast.url("/inner"));
       inside = false;
-      nested_done.open();
+      rest_let_go = true;
+      slow.release();
     }
   };
   std::string outer = fetch(slow.url("/slow"));
@@ -252,17 +248,9 @@ TEST_F(FetchPageOnTheWire, PumpRunsDuringASlowBodyAndANestedFetchCompletesOnItsO
 
 TEST_F(FetchPageOnTheWire, EndlessBodyStopsAtTheLimit) {
   set_fetch_body_limit(200000);
-  LoopbackServer server([](ClientConnection& connection, const ReceivedRequest&) {
-    if (!connection.send("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n")) {
-      return;
-    }
-    const std::string chunk(65536, 'e');
-    for (int sent = 0; sent < 4096 && !connection.server().stopping(); ++sent) {
-      if (!connection.send(chunk)) {
-        return;  // the reader has gone
-      }
-    }
-  });
+  FaultServer server;
+  server.answer("/endless", Answer(std::string(65536, 'e'), ""),
+                {.name = "endless", .delivery = Delivery::Endless});
   std::string body = fetch(server.url("/endless"));
   set_fetch_body_limit(0);
   EXPECT_EQ(body, std::string(200000, 'e'));

@@ -134,20 +134,44 @@ TEST(WideCharToMultiByte, DefaultCharacterAndItsFlag) {
     std::string expected;
     bool used;
   } cases[] = {
-      {"mapped", u"a中", nullptr, "a\xD6\xD0", false},
+      {.name = "mapped",
+       .text = u"a中",
+       .default_char = nullptr,
+       .expected = "a\xD6\xD0",
+       .used = false},
       // Best fit as the Windows table has it: the yen sign becomes the full-width one.
-      {"best fit", u"\u00A5", nullptr, "\xA3\xA4", false},
-      {"code page default", u"a\U0001F600b", nullptr, "a?b", true},
-      {"given default", u"a\U0001F600b", "*", "a*b", true},
-      {"two-byte default", u"a\U0001F600b", "\xA1\xF6",
-       "a\xA1\xF6"
-       "b",
-       true},
-      {"zero byte default", u"a\U0001F600b", "", std::string("a\0b", 3), true},
-      {"unpaired surrogate",
-       u"a\xD800"
-       "b",
-       nullptr, "a?b", true},
+      {.name = "best fit",
+       .text = u"\u00A5",
+       .default_char = nullptr,
+       .expected = "\xA3\xA4",
+       .used = false},
+      {.name = "code page default",
+       .text = u"a\U0001F600b",
+       .default_char = nullptr,
+       .expected = "a?b",
+       .used = true},
+      {.name = "given default",
+       .text = u"a\U0001F600b",
+       .default_char = "*",
+       .expected = "a*b",
+       .used = true},
+      {.name = "two-byte default",
+       .text = u"a\U0001F600b",
+       .default_char = "\xA1\xF6",
+       .expected = "a\xA1\xF6"
+                   "b",
+       .used = true},
+      {.name = "zero byte default",
+       .text = u"a\U0001F600b",
+       .default_char = "",
+       .expected = std::string("a\0b", 3),
+       .used = true},
+      {.name = "unpaired surrogate",
+       .text = u"a\xD800"
+               "b",
+       .default_char = nullptr,
+       .expected = "a?b",
+       .used = true},
   };
   for (const Case& c : cases) {
     const auto length = static_cast<int>(c.text.size());
@@ -246,9 +270,10 @@ TEST(WideCharToMultiByte, EveryCapacityWritesABeginningAndNothingBehind) {
     const char* name;
     const char* default_char;
     std::string written_for_lacking;
-  } cases[] = {{"code page default", nullptr, "?"},
-               {"one-byte default", "*", "*"},
-               {"two-byte default", "\xA1\xF6", "\xA1\xF6"}};
+  } cases[] = {
+      {.name = "code page default", .default_char = nullptr, .written_for_lacking = "?"},
+      {.name = "one-byte default", .default_char = "*", .written_for_lacking = "*"},
+      {.name = "two-byte default", .default_char = "\xA1\xF6", .written_for_lacking = "\xA1\xF6"}};
   for (const Case& c : cases) {
     const std::string expected = before + c.written_for_lacking + after;
     // 0xFF is neither a lead nor a trail byte of GBK, so it cannot be written.

@@ -17,19 +17,22 @@
 #include "platform/inet/CurlInet.h"
 #include "platform/webfetch/WebFetch.h"
 #include "platform/xmlhttp/CurlServerXmlHttp.h"
-#include "tests/http/LoopbackServer.h"
+#include "tests/support/FaultServer.h"
 #include "tests/support/LoopbackSocket.h"
 #include "tests/support/PollLoop.h"
+#include "tests/support/ScopedSeam.h"
 #include "tests/support/TempFolder.h"
 
 namespace sonivo {
 namespace {
 
-using testing::answer;
-using testing::answer_bytes;
-using testing::ClientConnection;
-using testing::LoopbackServer;
-using testing::ReceivedRequest;
+using testing::Answer;
+using testing::Fault;
+using testing::FaultServer;
+using testing::RecordedRequest;
+using testing::redirect_to;
+using testing::ScopedEnvironment;
+using testing::ScopedSetting;
 using Clock = std::chrono::steady_clock;
 
 // The time-outs the clients that have them are given here, so that a test of them is quick.
@@ -39,42 +42,20 @@ constexpr long SHORT_STALL_S = 1;
 // shortened ones: a client that ends within it ended by its shortened limit.
 constexpr auto GIVEN_UP_WITHIN = std::chrono::seconds(10);
 
-// Redirects to "/hop/<n - 1>" down to "/hop/0", which answers "end".
-void redirect_chain(ClientConnection& connection, const ReceivedRequest& request) {
-  const std::string line = request.request_line();
-  const std::size_t at = line.find("/hop/");
-  const int left = at == std::string::npos ? 0 : std::atoi(line.c_str() + at + 5);
-  if (left > 0) {
-    connection.send(
-        answer_bytes(302, "moved", "Location: /hop/" + std::to_string(left - 1) + "\r\n"));
-  } else {
-    connection.send(answer_bytes(200, "end"));
+// "/hop/<n>" redirects to "/hop/<n - 1>" down to "/hop/0", which answers "end".
+void serve_redirect_chain(FaultServer& server, int hops) {
+  server.answer("/hop/0", Answer("end"));
+  for (int n = 1; n <= hops; ++n) {
+    server.answer("/hop/" + std::to_string(n), redirect_to("/hop/" + std::to_string(n - 1)));
   }
 }
 
 // The environment's proxy variable for http, with nothing exempt from it.
-class EnvironmentProxy {
- public:
-  explicit EnvironmentProxy(const std::string& proxy) {
-    for (const char* name : {"http_proxy", "no_proxy", "NO_PROXY"}) {
-      if (const char* value = std::getenv(name)) {
-        saved_.push_back({name, value});
-      }
-      ::unsetenv(name);
-    }
-    ::setenv("http_proxy", proxy.c_str(), 1);
-  }
-  ~EnvironmentProxy() {
-    ::unsetenv("http_proxy");
-    for (const auto& [name, value] : saved_) {
-      ::setenv(name.c_str(), value.c_str(), 1);
-    }
-  }
-  EnvironmentProxy(const EnvironmentProxy&) = delete;
-  EnvironmentProxy& operator=(const EnvironmentProxy&) = delete;
-
- private:
-  std::vector<std::pair<std::string, std::string>> saved_;
+struct EnvironmentProxy {
+  explicit EnvironmentProxy(const std::string& proxy) : http_proxy("http_proxy", proxy) {}
+  ScopedEnvironment http_proxy;
+  ScopedEnvironment no_proxy{"no_proxy", std::nullopt};
+  ScopedEnvironment no_proxy_upper{"NO_PROXY", std::nullopt};
 };
 
 // The body a client brought back for one GET; empty when it brought none.
@@ -136,10 +117,8 @@ std::string httpread_get(const std::string& url) {
   HttpFileReadLimits limits;
   limits.connect_timeout_ms = SHORT_CONNECT_MS;
   limits.stall_seconds = SHORT_STALL_S;
-  set_http_file_read_limits(limits);
-  const Bytes body = http_file_read(Text(url));
-  set_http_file_read_limits(HttpFileReadLimits{});
-  return body.data();
+  const ScopedSetting short_limits(set_http_file_read_limits, limits);
+  return http_file_read(Text(url)).data();
 }
 
 std::string webfetch_get(const std::string& url) {
@@ -178,11 +157,12 @@ std::string client_name(const ::testing::TestParamInfo<Client>& info) {
 class CurlClient : public ::testing::TestWithParam<Client> {};
 
 TEST_P(CurlClient, FollowsTenRedirectsAndNoMore) {
-  LoopbackServer server(redirect_chain);
+  FaultServer server;
+  serve_redirect_chain(server, 11);
   EXPECT_EQ(GetParam().get(server.url("/hop/10")), "end");
   EXPECT_NE(GetParam().get(server.url("/hop/11")), "end");
   int ends = 0;
-  for (const ReceivedRequest& request : server.requests()) {
+  for (const RecordedRequest& request : server.requests()) {
     ends += request.request_line().starts_with("GET /hop/0 ") ? 1 : 0;
   }
   EXPECT_EQ(ends, 1);  // the eleventh hop is never taken
@@ -193,14 +173,15 @@ TEST_P(CurlClient, NeverFollowsARedirectToAFile) {
   testing::TempFolder folder;
   const std::filesystem::path secret = folder.path() / "secret.txt";
   std::ofstream(secret) << "local bytes";
-  LoopbackServer server(answer(302, "moved", "Location: file://" + secret.string() + "\r\n"));
+  FaultServer server;
+  server.answer("/to-file", redirect_to("file://" + secret.string()));
   EXPECT_EQ(GetParam().get(server.url("/to-file")).find("local bytes"), std::string::npos);
 }
 
 TEST_P(CurlClient, TakesTheProxyOfTheEnvironmentOnlyWhereItShould) {
-  LoopbackServer target(answer(200, "from the target"));
-  LoopbackServer proxy(answer(200, "from the proxy"));
-  const EnvironmentProxy environment(proxy.url(""));
+  FaultServer target(std::string("from the target"));
+  FaultServer proxy(std::string("from the proxy"));
+  const EnvironmentProxy environment("http://" + proxy.host());
   const bool through_proxy = GetParam().uses_environment_proxy;
   EXPECT_EQ(GetParam().get(target.url("/x")), through_proxy ? "from the proxy" : "from the target");
   ASSERT_EQ(proxy.requests().size(), through_proxy ? 1u : 0u);
@@ -212,7 +193,8 @@ TEST_P(CurlClient, TakesTheProxyOfTheEnvironmentOnlyWhereItShould) {
 }
 
 TEST_P(CurlClient, SpeaksItsHttpVersion) {
-  LoopbackServer server(answer(200, "ok"));
+  FaultServer server;
+  server.answer("/v", Answer("ok"));
   EXPECT_EQ(GetParam().get(server.url("/v")), "ok");
   ASSERT_EQ(server.requests().size(), 1u);
   EXPECT_EQ(server.requests()[0].request_line(), std::string("GET /v ") + GetParam().http_version);
@@ -234,10 +216,11 @@ TEST_P(BoundedCurlClient, GivesUpOnAHandshakeThatNeverEnds) {
 }
 
 TEST_P(BoundedCurlClient, GivesUpOnAServerThatFallsSilent) {
-  LoopbackServer server([](ClientConnection& connection, const ReceivedRequest&) {
-    connection.send("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nab");
-    connection.wait_for_stop(30000);
-  });
+  FaultServer server;
+  server.answer(
+      "/slow", Answer(std::string(100, 'a')),
+      Fault{
+          .name = "two bytes, then silence", .delivery = testing::Delivery::Stall, .cut_bytes = 2});
   const auto started = Clock::now();
   EXPECT_LE(GetParam().get(server.url("/slow")).size(), 2u);
   EXPECT_LT(Clock::now() - started, GIVEN_UP_WITHIN);
@@ -259,9 +242,9 @@ INSTANTIATE_TEST_SUITE_P(Platform, BoundedCurlClient, ::testing::ValuesIn(bounde
 // inet's session takes the proxy its caller names, except for the hosts of the bypass
 // list, which it reaches directly.
 TEST(Inet, SessionProxyTakesEveryHostButThoseItBypasses) {
-  LoopbackServer target(answer(200, "from the target"));
-  LoopbackServer proxy(answer(200, "from the proxy"));
-  const std::string proxy_list = proxy.address("");
+  FaultServer target(std::string("from the target"));
+  FaultServer proxy(std::string("from the proxy"));
+  const std::string proxy_list = proxy.host();
   struct Case {
     const char* bypass;
     const char* answer;
@@ -280,12 +263,11 @@ TEST(Inet, SessionProxyTakesEveryHostButThoseItBypasses) {
 // The cover read keeps what came up to its cap, never more.
 TEST(HttpRead, BodyOverTheCapKeepsItsHead) {
   const std::string whole(200000, 'c');
-  LoopbackServer server(answer(200, whole));
+  FaultServer server(whole);
   HttpFileReadLimits limits;
   limits.max_body_bytes = 100000;
-  set_http_file_read_limits(limits);
+  const ScopedSetting capped(set_http_file_read_limits, limits);
   const std::string kept = http_file_read(Text(server.url("/big"))).data();
-  set_http_file_read_limits(HttpFileReadLimits{});
   EXPECT_FALSE(kept.empty());
   EXPECT_LE(kept.size(), limits.max_body_bytes);
   EXPECT_EQ(kept, whole.substr(0, kept.size()));
@@ -294,20 +276,13 @@ TEST(HttpRead, BodyOverTheCapKeepsItsHead) {
 // A server that keeps sending, slowly enough to pass the stall limit, is given up on at
 // the limit of the whole read.
 TEST(HttpRead, WholeReadHasItsLimit) {
-  LoopbackServer server([](ClientConnection& connection, const ReceivedRequest&) {
-    connection.send("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n");
-    for (int i = 0; i < 100 && connection.send("x"); ++i) {
-      if (connection.wait_for_stop(100)) {
-        return;
-      }
-    }
-  });
+  FaultServer server;
+  server.answer("/drip", Answer(std::string(1000, 'x')), Fault::Trickle);
   HttpFileReadLimits limits;
   limits.transfer_timeout_ms = 1000;
-  set_http_file_read_limits(limits);
+  const ScopedSetting whole_read_limit(set_http_file_read_limits, limits);
   const auto started = Clock::now();
   const std::string kept = http_file_read(Text(server.url("/drip"))).data();
-  set_http_file_read_limits(HttpFileReadLimits{});
   EXPECT_LT(Clock::now() - started, std::chrono::seconds(5));
   EXPECT_FALSE(kept.empty());
   EXPECT_LT(kept.size(), 100u);
@@ -315,7 +290,8 @@ TEST(HttpRead, WholeReadHasItsLimit) {
 
 // No cached copy is asked for or wanted, as the toolkit's read did.
 TEST(HttpRead, AsksForAFreshCopy) {
-  LoopbackServer server(answer(200, "cover"));
+  FaultServer server;
+  server.answer("/c", Answer("cover"));
   EXPECT_EQ(http_file_read(Text(server.url("/c"))).data(), "cover");
   ASSERT_EQ(server.requests().size(), 1u);
   EXPECT_EQ(server.requests()[0].header("Pragma"), "no-cache");

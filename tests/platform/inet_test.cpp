@@ -12,7 +12,7 @@
 #include "platform/inet/CookieStore.h"
 #include "platform/inet/CurlInet.h"
 #include "platform/inet/ProxyList.h"
-#include "tests/http/LoopbackServer.h"
+#include "tests/support/FaultServer.h"
 #include "tests/support/LoopbackPorts.h"
 
 namespace sonivo {
@@ -20,11 +20,8 @@ namespace {
 
 using sonivo::testing::closed_loopback_port;
 
-using testing::answer;
-using testing::ClientConnection;
-using testing::Gate;
-using testing::LoopbackServer;
-using testing::ReceivedRequest;
+using testing::Answer;
+using testing::FaultServer;
 
 struct Handles {
   InternetHandle internet = NO_HANDLE;
@@ -99,19 +96,15 @@ TEST_F(InetLayer, NullHandlesWhereTheArgumentsCannotWork) {
 }
 
 TEST_F(InetLayer, ReadDeliversWhatHasArrivedWithoutWaitingForAFullBuffer) {
-  Gate more;
-  LoopbackServer server([&](ClientConnection& connection, const ReceivedRequest&) {
-    connection.send("HTTP/1.1 200 OK\r\nContent-Length: 15\r\n\r\nfirst");
-    more.wait(10000);
-    connection.send("0123456789");
-  });
+  FaultServer server;
+  server.answer("/", Answer("first0123456789", ""), testing::held_after(5));
   Handles h = open_get(layer, server.port());
   ASSERT_TRUE(layer.http_send_request(h.request, "", 0, nullptr, 0));
   char buffer[1024];
   std::uint32_t count = 99;
   ASSERT_TRUE(layer.internet_read_file(h.request, buffer, sizeof buffer, &count));
   EXPECT_EQ(std::string(buffer, count), "first");
-  more.open();
+  server.release();
   EXPECT_EQ(read_all(layer, h.request), "0123456789");
   ASSERT_TRUE(layer.internet_read_file(h.request, buffer, sizeof buffer, &count));
   EXPECT_EQ(count, 0u);
@@ -121,7 +114,8 @@ TEST_F(InetLayer, ReadDeliversWhatHasArrivedWithoutWaitingForAFullBuffer) {
 }
 
 TEST_F(InetLayer, HandlesCloseInAnyOrder) {
-  LoopbackServer server(answer(200, std::string(5000, 'x')));
+  FaultServer server;
+  server.answer("/", Answer(std::string(5000, 'x')));
   Handles h = open_get(layer, server.port());
   EXPECT_TRUE(layer.internet_close_handle(h.internet));
   ASSERT_TRUE(layer.http_send_request(h.request, "", 0, nullptr, 0));
@@ -141,7 +135,8 @@ TEST_F(InetLayer, HandlesCloseInAnyOrder) {
 }
 
 TEST_F(InetLayer, RawHeaderQueryFitsOrFailsWritingNothing) {
-  LoopbackServer server(answer(200, "ok", "X-Extra: yes\r\n"));
+  FaultServer server;
+  server.answer("/", Answer("ok", "").with_header("X-Extra", "yes"));
   Handles h = open_get(layer, server.port());
   char buffer[256];
   std::uint32_t length = sizeof buffer;
@@ -149,8 +144,7 @@ TEST_F(InetLayer, RawHeaderQueryFitsOrFailsWritingNothing) {
                                      nullptr));  // nothing sent yet
   ASSERT_TRUE(layer.http_send_request(h.request, "", 0, nullptr, 0));
 
-  const std::string expected =
-      "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nX-Extra: yes\r\nConnection: close\r\n\r\n";
+  const std::string expected = "HTTP/1.1 200 OK\r\nX-Extra: yes\r\nContent-Length: 2\r\n\r\n";
   std::memset(buffer, '#', sizeof buffer);
   length = static_cast<std::uint32_t>(expected.size());  // one short: the NUL does not fit
   EXPECT_FALSE(
@@ -187,7 +181,8 @@ TEST_F(InetLayer, RefusedConnectionFailsTheSendAndReadsNothing) {
 }
 
 TEST_F(InetLayer, ObjectNameBytesAUrlCannotCarryAreEscaped) {
-  LoopbackServer server(answer(200, "ok"));
+  FaultServer server;
+  server.answer("/a%20b/%D6%D0", Answer("ok"));
   Handles h = open_get(layer, server.port(), "/a b/\xD6\xD0?x=1&y=/../z");
   ASSERT_TRUE(layer.http_send_request(h.request, "", 0, nullptr, 0));
   read_all(layer, h.request);
@@ -216,15 +211,18 @@ TEST(CookieStore, MatchesHostPathAndSecurityAndReplacesByNameDomainAndPath) {
   EXPECT_FALSE(store.set("http://a.example", "other", "4; domain=b.example"));
   EXPECT_FALSE(store.set("http:///x", "n", "v"));
   const CookieCase cases[] = {
-      {"a.example", "/", false, "sid=43; flag; wide=2"},
-      {"A.EXAMPLE", "/shop/item?q=1", false, "deep=1; sid=43; flag; wide=2"},
-      {"a.example", "/shopping", false, "sid=43; flag; wide=2"},
-      {"a.example", "/", true, "sid=43; flag; wide=2; safe=3"},
-      {"b.example", "/", false, "wide=2"},
-      {"example", "/", false, "wide=2"},
-      {"xa.example", "/", false, "wide=2"},
-      {"notexample", "/", false, ""},
-      {"c.other", "/", false, ""},
+      {.host = "a.example", .path = "/", .secure = false, .header = "sid=43; flag; wide=2"},
+      {.host = "A.EXAMPLE",
+       .path = "/shop/item?q=1",
+       .secure = false,
+       .header = "deep=1; sid=43; flag; wide=2"},
+      {.host = "a.example", .path = "/shopping", .secure = false, .header = "sid=43; flag; wide=2"},
+      {.host = "a.example", .path = "/", .secure = true, .header = "sid=43; flag; wide=2; safe=3"},
+      {.host = "b.example", .path = "/", .secure = false, .header = "wide=2"},
+      {.host = "example", .path = "/", .secure = false, .header = "wide=2"},
+      {.host = "xa.example", .path = "/", .secure = false, .header = "wide=2"},
+      {.host = "notexample", .path = "/", .secure = false, .header = ""},
+      {.host = "c.other", .path = "/", .secure = false, .header = ""},
   };
   for (const CookieCase& c : cases) {
     EXPECT_EQ(store.header_for(c.host, c.path, c.secure), c.header) << c.host << c.path;
@@ -240,15 +238,15 @@ TEST(ProxyList, PicksTheEntryForTheSchemeOrTheGeneralOne) {
     const char* proxy;
   };
   const Case cases[] = {
-      {"http=127.0.0.1:8080", "http", "http://127.0.0.1:8080"},
-      {"http=127.0.0.1:8080", "https", ""},
-      {"http=p.example", "http", "http://p.example:80"},
-      {"http= 127.0.0.1:8080", "http", "http://127.0.0.1:8080"},
-      {"https=s:1 http=h:2", "http", "http://h:2"},
-      {"https=s:1;http=h:2", "https", "http://s:1"},
-      {"g:3 http=h:2", "http", "http://h:2"},
-      {"g:3", "https", "http://g:3"},
-      {"http=", "http", ""},
+      {.list = "http=127.0.0.1:8080", .scheme = "http", .proxy = "http://127.0.0.1:8080"},
+      {.list = "http=127.0.0.1:8080", .scheme = "https", .proxy = ""},
+      {.list = "http=p.example", .scheme = "http", .proxy = "http://p.example:80"},
+      {.list = "http= 127.0.0.1:8080", .scheme = "http", .proxy = "http://127.0.0.1:8080"},
+      {.list = "https=s:1 http=h:2", .scheme = "http", .proxy = "http://h:2"},
+      {.list = "https=s:1;http=h:2", .scheme = "https", .proxy = "http://s:1"},
+      {.list = "g:3 http=h:2", .scheme = "http", .proxy = "http://h:2"},
+      {.list = "g:3", .scheme = "https", .proxy = "http://g:3"},
+      {.list = "http=", .scheme = "http", .proxy = ""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(proxy_for_scheme(c.list, c.scheme), c.proxy) << c.list << " / " << c.scheme;

@@ -2,80 +2,45 @@
 // for the program's event loop.
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <algorithm>
 #include <chrono>
-#include <map>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/webfetch/WebFetch.h"
 #include "tests/support/LoopbackPorts.h"
+#include "tests/support/PlainServer.h"
 #include "tests/support/PollLoop.h"
 
 namespace sonivo::webfetch {
 namespace {
 
+using sonivo::testing::Answer;
+using sonivo::testing::PlainServer;
 using sonivo::testing::PollLoop;
+using sonivo::testing::redirect_to;
+using sonivo::testing::SeenRequest;
+using sonivo::testing::ServerSetup;
 
-class Server {
- public:
-  Server() {
-    server_.Get("/sound.mp3", [this](const httplib::Request& request, httplib::Response& response) {
-      remember(request);
-      response.set_content(std::string(100000, 'x'), "audio/mpeg");
-    });
-    server_.Get("/missing", [](const httplib::Request&, httplib::Response& response) {
-      response.status = 404;
-      response.set_content("gone", "text/plain");
-    });
-    server_.Get("/to-file", [](const httplib::Request&, httplib::Response& response) {
-      response.set_redirect("file:///etc/passwd");
-    });
-    server_.Get("/to-sound", [](const httplib::Request&, httplib::Response& response) {
-      response.set_redirect("/sound.mp3");
-    });
-    server_.Get("/policy-none", [](const httplib::Request&, httplib::Response& response) {
-      response.set_header("X-Permitted-Cross-Domain-Policies", "none");
-      response.set_content("<cross-domain-policy/>", "text/xml");
-    });
-    server_.Get("/headers", [this](const httplib::Request& request, httplib::Response& response) {
-      remember(request);
-      response.set_content("ok", "text/plain");
-    });
-    server_.Post("/vars", [this](const httplib::Request& request, httplib::Response& response) {
-      remember(request);
-      response.set_content("echo=" + request.body, "text/plain");
-    });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-  }
-  ~Server() {
-    server_.stop();
-    thread_.join();
-  }
-  std::string url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + path;
-  }
-  httplib::Request last() {
-    std::lock_guard lock(mutex_);
-    return last_;
+const std::string SOUND(100000, 'x');
+
+// The answers the fetcher meets, on a server that keeps connections as web servers do.
+class WebFetch : public ::testing::Test {
+ protected:
+  WebFetch() {
+    server.answer("/sound.mp3", {SOUND, "audio/mpeg"});
+    server.answer("/missing", {"gone", "text/plain", 404});
+    server.answer("/to-file", redirect_to("file:///etc/passwd"));
+    server.answer("/to-sound", redirect_to("/sound.mp3"));
+    server.answer("/policy-none", Answer("<cross-domain-policy/>", "text/xml")
+                                      .with_header("X-Permitted-Cross-Domain-Policies", "none"));
+    server.answer("/headers", {"ok"});
+    server.answer("/vars", {"posted"});
   }
 
- private:
-  void remember(const httplib::Request& request) {
-    std::lock_guard lock(mutex_);
-    last_ = request;
-  }
-  httplib::Server server_;
-  int port_ = 0;
-  std::thread thread_;
-  std::mutex mutex_;
-  httplib::Request last_;
+  PlainServer server{ServerSetup{.keep_alive = true}};
 };
 
 struct Fetch {
@@ -98,7 +63,7 @@ std::optional<WebAnswer> fetch(const WebRequest& request) {
   return result.answer;
 }
 
-TEST(WebFetch, OnlyHttpAndHttpsAreFetched) {
+TEST_F(WebFetch, OnlyHttpAndHttpsAreFetched) {
   PollLoop loop;
   WebFetcher fetcher(loop);
   for (const char* url : {"file:///etc/passwd", "FILE:///etc/passwd", "ftp://127.0.0.1/a",
@@ -112,8 +77,7 @@ TEST(WebFetch, OnlyHttpAndHttpsAreFetched) {
   EXPECT_FALSE(is_web_address("httpx://example.invalid/"));
 }
 
-TEST(WebFetch, AGetBringsTheWholeBodyWithStatusAndTypeAndNoBrowserHeaders) {
-  Server server;
+TEST_F(WebFetch, AGetBringsTheWholeBodyWithStatusAndTypeAndNoBrowserHeaders) {
   WebRequest request;
   request.url = server.url("/sound.mp3");
   const std::optional<WebAnswer> answer = fetch(request);
@@ -121,16 +85,15 @@ TEST(WebFetch, AGetBringsTheWholeBodyWithStatusAndTypeAndNoBrowserHeaders) {
   EXPECT_TRUE(answer->transferred);
   EXPECT_EQ(answer->status, 200);
   EXPECT_EQ(answer->content_type, "audio/mpeg");
-  EXPECT_EQ(answer->body, std::string(100000, 'x'));
-  const httplib::Request seen = server.last();
-  EXPECT_EQ(seen.get_header_value("Accept"), "*/*");
+  EXPECT_EQ(answer->body, SOUND);
+  const SeenRequest seen = server.last();
+  EXPECT_EQ(seen.header("Accept"), "*/*");
   for (const char* absent : {"Cookie", "Referer", "User-Agent", "Accept-Encoding", "Origin"}) {
     EXPECT_FALSE(seen.has_header(absent)) << absent;
   }
 }
 
-TEST(WebFetch, AnswersAndRedirectsAsTheyCome) {
-  Server server;
+TEST_F(WebFetch, AnswersAndRedirectsAsTheyCome) {
   struct Case {
     std::string path;
     bool transferred;
@@ -138,9 +101,15 @@ TEST(WebFetch, AnswersAndRedirectsAsTheyCome) {
     std::size_t body_size;
   };
   const Case cases[] = {
-      {"/missing", true, 404, 4},        // the status is the caller's business
-      {"/to-sound", true, 200, 100000},  // followed
-      {"/to-file", false, 302, 0},       // a redirect to a file is not followed
+      {.path = "/missing",
+       .transferred = true,
+       .status = 404,
+       .body_size = 4},  // the status is the caller's business
+      {.path = "/to-sound", .transferred = true, .status = 200, .body_size = 100000},  // followed
+      {.path = "/to-file",
+       .transferred = false,
+       .status = 302,
+       .body_size = 0},  // a redirect to a file is not followed
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -156,8 +125,7 @@ TEST(WebFetch, AnswersAndRedirectsAsTheyCome) {
   }
 }
 
-TEST(WebFetch, APostCarriesItsBodyAndType) {
-  Server server;
+TEST_F(WebFetch, APostCarriesItsBodyAndType) {
   WebRequest request;
   request.method = "POST";
   request.url = server.url("/vars");
@@ -165,13 +133,13 @@ TEST(WebFetch, APostCarriesItsBodyAndType) {
   request.content_type = "application/x-www-form-urlencoded";
   const std::optional<WebAnswer> answer = fetch(request);
   ASSERT_TRUE(answer);
-  EXPECT_EQ(answer->body, "echo=a=1&b=%20");
-  EXPECT_EQ(server.last().get_header_value("Content-Type"), "application/x-www-form-urlencoded");
+  EXPECT_EQ(answer->body, "posted");
+  EXPECT_EQ(server.last().body, "a=1&b=%20");
+  EXPECT_EQ(server.last().header("Content-Type"), "application/x-www-form-urlencoded");
   EXPECT_FALSE(server.last().has_header("Expect"));
 }
 
-TEST(WebFetch, FirstBytesOnlyEndsTheTransferEarlyAsAWholeAnswer) {
-  Server server;
+TEST_F(WebFetch, FirstBytesOnlyEndsTheTransferEarlyAsAWholeAnswer) {
   WebRequest request;
   request.url = server.url("/sound.mp3");
   request.first_bytes_only = 3;
@@ -181,7 +149,7 @@ TEST(WebFetch, FirstBytesOnlyEndsTheTransferEarlyAsAWholeAnswer) {
   EXPECT_EQ(answer->body, "xxx");
 }
 
-TEST(WebFetch, UnreachableAndCancelled) {
+TEST_F(WebFetch, UnreachableAndCancelled) {
   WebRequest request;
   request.url = "http://127.0.0.1:" + std::to_string(testing::closed_loopback_port()) + "/a";
   const std::optional<WebAnswer> answer = fetch(request);
@@ -189,7 +157,6 @@ TEST(WebFetch, UnreachableAndCancelled) {
   EXPECT_FALSE(answer->transferred);
   EXPECT_TRUE(answer->body.empty());
 
-  Server server;
   PollLoop loop;
   WebFetcher fetcher(loop);
   bool called = false;
@@ -206,8 +173,7 @@ TEST(WebFetch, UnreachableAndCancelled) {
 
 // The caller's say: a redirect handed back unfollowed, a cap of its own, header lines sent,
 // the answer's headers and connected address reported.
-TEST(WebFetch, RedirectsCapsAndHeadersAsTheCallerAsks) {
-  Server server;
+TEST_F(WebFetch, RedirectsCapsAndHeadersAsTheCallerAsks) {
   WebRequest unfollowed;
   unfollowed.url = server.url("/to-sound");
   unfollowed.follow_redirects = false;
@@ -231,7 +197,7 @@ TEST(WebFetch, RedirectsCapsAndHeadersAsTheCallerAsks) {
   with_lines.header_lines = {"X-Movie: 1"};
   answer = fetch(with_lines);
   ASSERT_TRUE(answer);
-  EXPECT_EQ(server.last().get_header_value("X-Movie"), "1");
+  EXPECT_EQ(server.last().header("X-Movie"), "1");
 
   WebRequest policy;
   policy.url = server.url("/policy-none");
@@ -246,9 +212,8 @@ TEST(WebFetch, RedirectsCapsAndHeadersAsTheCallerAsks) {
 
 // The rule sees the address connected to after name resolution: a name put on the loopback
 // server is judged as 127.0.0.1, and refused before anything is sent.
-TEST(WebFetch, TheConnectRuleJudgesTheResolvedAddress) {
-  Server server;
-  const std::string port = server.url("").substr(server.url("").rfind(':') + 1);
+TEST_F(WebFetch, TheConnectRuleJudgesTheResolvedAddress) {
+  const std::string port = std::to_string(server.port());
   PollLoop loop;
   WebFetcher fetcher(loop);
   fetcher.set_resolve_list({"sounds.example:" + port + ":127.0.0.1"});
@@ -276,7 +241,7 @@ TEST(WebFetch, TheConnectRuleJudgesTheResolvedAddress) {
   EXPECT_TRUE(allowed.transferred);
   EXPECT_FALSE(allowed.address_refused);
   EXPECT_EQ(allowed.connected_address, "127.0.0.1");
-  EXPECT_EQ(server.last().get_header_value("Host"), "sounds.example:" + port);
+  EXPECT_EQ(server.last().header("Host"), "sounds.example:" + port);
 
   // A kept connection is put to the rule again before it carries another request.
   asked.clear();

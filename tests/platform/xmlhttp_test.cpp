@@ -14,7 +14,7 @@
 #include "platform/xmlhttp/CurlServerXmlHttp.h"
 #include "platform/xmlhttp/TransferError.h"
 #include "platform/xmlhttp/WaitHook.h"
-#include "tests/download/FaultServer.h"
+#include "tests/support/FaultServer.h"
 #include "tests/support/LoopbackPorts.h"
 #include "tests/support/ScopedComponent.h"
 #include "tests/support/TempFolder.h"
@@ -157,7 +157,8 @@ TEST_F(ComponentTest, WaitHookRunsWhileAnAnswerIsAwaitedAsOftenAsItAsks) {
   // 300 ms of waiting: slices of 20 ms make about 15 calls (fewer if the machine is slow
   // to wake us, a few more as the stalled answer trickles in); no limit leaves one block
   // of the whole wait, cut only by what arrives.
-  for (const Case& c : {Case{20, 5, 40}, Case{-1, 1, 5}}) {
+  for (const Case& c : {Case{.wanted_ms = 20, .min_calls = 5, .max_calls = 40},
+                        Case{.wanted_ms = -1, .min_calls = 1, .max_calls = 5}}) {
     SCOPED_TRACE(c.wanted_ms);
     int calls = 0;
     bool on_waiting_thread = true;
@@ -276,15 +277,27 @@ TEST(ComponentErrorTest, TransferErrorsMapToStatusAndText) {
     const char* text;
   };
   const Case cases[] = {
-      {CURLE_COULDNT_RESOLVE_HOST, ERROR_NAME_NOT_RESOLVED, "无法解析服务器的名称"},
-      {CURLE_COULDNT_CONNECT, ERROR_CANNOT_CONNECT, "无法连接到服务器"},
-      {CURLE_PARTIAL_FILE, ERROR_CONNECTION_ABORTED, "与服务器的连接已中断"},
-      {CURLE_RECV_ERROR, ERROR_CONNECTION_ABORTED, "与服务器的连接已中断"},
-      {CURLE_GOT_NOTHING, ERROR_CONNECTION_ABORTED, "与服务器的连接已中断"},
-      {CURLE_OPERATION_TIMEDOUT, ERROR_TIMEOUT, "服务器响应超时"},
-      {CURLE_URL_MALFORMAT, ERROR_INVALID_URL, "网址格式不正确"},
-      {CURLE_UNSUPPORTED_PROTOCOL, ERROR_UNRECOGNIZED_SCHEME, "网址的协议无法识别"},
-      {CURLE_WEIRD_SERVER_REPLY, ERROR_INVALID_SERVER_RESPONSE, "服务器的响应无效"},
+      {.result = CURLE_COULDNT_RESOLVE_HOST,
+       .status = ERROR_NAME_NOT_RESOLVED,
+       .text = "无法解析服务器的名称"},
+      {.result = CURLE_COULDNT_CONNECT, .status = ERROR_CANNOT_CONNECT, .text = "无法连接到服务器"},
+      {.result = CURLE_PARTIAL_FILE,
+       .status = ERROR_CONNECTION_ABORTED,
+       .text = "与服务器的连接已中断"},
+      {.result = CURLE_RECV_ERROR,
+       .status = ERROR_CONNECTION_ABORTED,
+       .text = "与服务器的连接已中断"},
+      {.result = CURLE_GOT_NOTHING,
+       .status = ERROR_CONNECTION_ABORTED,
+       .text = "与服务器的连接已中断"},
+      {.result = CURLE_OPERATION_TIMEDOUT, .status = ERROR_TIMEOUT, .text = "服务器响应超时"},
+      {.result = CURLE_URL_MALFORMAT, .status = ERROR_INVALID_URL, .text = "网址格式不正确"},
+      {.result = CURLE_UNSUPPORTED_PROTOCOL,
+       .status = ERROR_UNRECOGNIZED_SCHEME,
+       .text = "网址的协议无法识别"},
+      {.result = CURLE_WEIRD_SERVER_REPLY,
+       .status = ERROR_INVALID_SERVER_RESPONSE,
+       .text = "服务器的响应无效"},
   };
   for (const auto& c : cases) {
     const TransferError error = transfer_error_of(c.result);

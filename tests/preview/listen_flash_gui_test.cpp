@@ -4,7 +4,6 @@
 // streams the sound from a third loopback server on another port, another origin.
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <QApplication>
 #include <QLineEdit>
@@ -12,16 +11,14 @@
 #include <QTest>
 #include <QWebEnginePage>
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/FlashScheme.h"
@@ -31,7 +28,6 @@
 #include "core/ResolvedSound.h"
 #include "preview/ListenWindow.h"
 #include "tests/preview/FlashMovie.h"
-#include "tests/resolve/PageServer.h"
 #include "tests/support/PlainServer.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/gui/GuiTestSupport.h"
@@ -41,7 +37,7 @@ namespace sonivo {
 namespace {
 
 using namespace testing::gui;
-using testing::PageServer;
+using testing::PlainServer;
 using testing::ScopedEnvironment;
 using testing::ScopedSeam;
 using testing::ScopedSetting;
@@ -61,53 +57,14 @@ std::string sound_page(const std::string& audio_link) {
   return page.replace(from, page.find("\">", from) - from, audio_link);
 }
 
-// A loopback server answering every GET with one body of one type; it records the
-// request targets as they arrived and how many whole bodies it sent.
-class FixedServer {
- public:
-  FixedServer(std::string body, std::string type) : body_(std::move(body)), type_(std::move(type)) {
-    server_.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
-      {
-        std::lock_guard lock(mutex_);
-        targets_.push_back(request.target);
-      }
-      response.set_content_provider(
-          body_.size(), type_,
-          [this](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-            if (!sink.write(body_.data() + offset, length)) {
-              return false;
-            }
-            if (offset + length == body_.size()) {
-              whole_bodies_sent_++;
-            }
-            return true;
-          });
-    });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
+// The request targets a server saw, as they arrived.
+std::vector<std::string> targets(const PlainServer& server) {
+  std::vector<std::string> seen;
+  for (const testing::SeenRequest& request : server.requests()) {
+    seen.push_back(request.target);
   }
-  ~FixedServer() {
-    server_.stop();
-    thread_.join();
-  }
-  std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
-  std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
-  std::vector<std::string> targets() {
-    std::lock_guard lock(mutex_);
-    return targets_;
-  }
-  int whole_bodies_sent() const { return whole_bodies_sent_; }
-
- private:
-  std::string body_;
-  std::string type_;
-  httplib::Server server_;
-  int port_ = 0;
-  std::thread thread_;
-  std::mutex mutex_;
-  std::vector<std::string> targets_;
-  std::atomic<int> whole_bodies_sent_{0};
-};
+  return seen;
+}
 
 std::string tone_mp3() {
   return read_binary(std::string(SONIVO_TEST_DATA) + "/preview/tone-1s.mp3");
@@ -137,15 +94,15 @@ class ListenFlashGui : public ::testing::Test {
   }
 
   // Resolves a page holding `audio_link` and points the player host at `player`.
-  void resolve_with_player(const std::string& audio_link, const FixedServer& player) {
+  void resolve_with_player(const std::string& audio_link, const PlainServer& player) {
     resolve_with_player_host(audio_link, player.host());
   }
   void resolve_with_player_host(const std::string& audio_link, const std::string& player_host) {
     player_host_.emplace("SONIVO_PLAYER_HOST", player_host);
-    pages_.serve("/sound/1", sound_page(audio_link));
+    pages_.answer("/sound/1", testing::html_page(sound_page(audio_link)));
     auto* edit = find_control_as<QLineEdit>(main_window::WINDOW, main_window::ADDRESS_BOX);
     ASSERT_NE(edit, nullptr);
-    edit->setText(QString::fromStdString(utf8_of(pages_.url("/sound/1"))));
+    edit->setText(QString::fromStdString(pages_.url("/sound/1")));
     click(main_window::WINDOW, main_window::RESOLVE_BUTTON);
     ASSERT_EQ(resolved_sound().audio_link, Text(audio_link));
   }
@@ -172,7 +129,7 @@ class ListenFlashGui : public ::testing::Test {
   // Opens the listening window on `movie`, served by `home` as the player, and lets it run
   // until `done` holds (bounded); `while_open` runs then, with the window still open.
   void play_movie(
-      testing::PlainServer& home, const std::string& movie, const std::function<bool()>& done,
+      PlainServer& home, const std::string& movie, const std::function<bool()>& done,
       const std::function<void()>& while_open = [] {}) {
     home.answer("/plus/player.swf", {movie, "application/x-shockwave-flash"});
     resolve_with_player_host(home.url("/a.mp3"), home.host());
@@ -202,7 +159,7 @@ class ListenFlashGui : public ::testing::Test {
 
   ToolkitRecorder recorder;
   QWidget* main_ = nullptr;
-  PageServer pages_;
+  PlainServer pages_;
   std::vector<std::string> console;
   std::vector<std::string> movie_requests;
   std::vector<std::string> refused_requests;
@@ -232,8 +189,11 @@ class ListenFlashGui : public ::testing::Test {
 };
 
 TEST_F(ListenFlashGui, TheMovieStreamsTheSoundFromAnotherOriginUntilEscClosesTheWindow) {
-  FixedServer player(testing::sound_playing_movie(), "application/x-shockwave-flash");
-  FixedServer sound(tone_mp3(), "audio/mpeg");
+  PlainServer player;
+  PlainServer sound;
+  player.answer("/plus/player.swf",
+                {testing::sound_playing_movie(), "application/x-shockwave-flash"});
+  sound.answer("/tone 1.mp3", {tone_mp3(), "audio/mpeg"});
   const std::string link = sound.origin() + "/tone 1.mp3?x=1&y=2#t";
   resolve_with_player(link, player);
 
@@ -254,7 +214,7 @@ TEST_F(ListenFlashGui, TheMovieStreamsTheSoundFromAnotherOriginUntilEscClosesThe
     main_disabled = !main_->isEnabled();
     QObject::connect(page, &QWebEnginePage::recentlyAudibleChanged,
                      [&](bool now) { audible = audible || now; });
-    (void)run_until([&] { return audible && sound.whole_bodies_sent() > 0; }, WAIT_MS);
+    (void)run_until([&] { return audible && sound.sent("/tone 1.mp3") > 0; }, WAIT_MS);
     address = box->address();
     // The movie's canvas takes the focus as a user's click on it gives it.
     QWidget* view = box->focusProxy() ? box->focusProxy() : box;
@@ -273,8 +233,8 @@ TEST_F(ListenFlashGui, TheMovieStreamsTheSoundFromAnotherOriginUntilEscClosesThe
   EXPECT_TRUE(audible);
   // One GET for exactly the audio address (as a browser sends it: the space escaped, the
   // fragment kept back), its whole body sent.
-  EXPECT_EQ(sound.targets(), std::vector<std::string>{"/tone%201.mp3?x=1&y=2"});
-  EXPECT_EQ(sound.whole_bodies_sent(), 1);
+  EXPECT_EQ(targets(sound), std::vector<std::string>{"/tone%201.mp3?x=1&y=2"});
+  EXPECT_EQ(sound.sent("/tone 1.mp3"), 1);
   // The movie received the audio address whole as its `url`.
   EXPECT_TRUE(console_has(link)) << ::testing::PrintToString(console);
   // The box still reads the address written to it; the movie went through our requests.
@@ -295,7 +255,8 @@ TEST_F(ListenFlashGui, AMovieAskingForAFileGetsNothing) {
   TempFolder folder;
   const std::filesystem::path file = folder.path() / "tone.mp3";
   std::ofstream(file, std::ios::binary) << tone_mp3();
-  FixedServer player(testing::sound_playing_movie(), "application/octet-stream");
+  PlainServer player;
+  player.answer("/plus/player.swf", {testing::sound_playing_movie(), "application/octet-stream"});
   const std::string link = "file://" + file.string();
   resolve_with_player(link, player);
 
@@ -323,7 +284,7 @@ TEST_F(ListenFlashGui, AMovieAskingForAFileGetsNothing) {
 }
 
 // The reports a movie's onData sent home: the text after "?got=" of each.
-std::vector<std::string> reports(const testing::PlainServer& home) {
+std::vector<std::string> reports(const PlainServer& home) {
   std::vector<std::string> got;
   for (const testing::SeenRequest& seen : home.requests()) {
     if (seen.path == "/report") {
@@ -336,9 +297,9 @@ std::vector<std::string> reports(const testing::PlainServer& home) {
 // A movie on origin A reads variables from origin B, which has no policy file, and reports
 // home: nothing of B's reaches A. The same read from C, whose policy grants A, arrives.
 TEST_F(ListenFlashGui, AMovieReadsDataFromAnotherOriginOnlyWithItsPolicy) {
-  testing::PlainServer a;
-  testing::PlainServer b;
-  testing::PlainServer c;
+  PlainServer a;
+  PlainServer b;
+  PlainServer c;
   b.answer("/vars.txt", {"secret=from-b"});
   c.answer("/vars.txt", {"shared=from-c"});
   c.answer("/crossdomain.xml", {"<cross-domain-policy><allow-access-from domain=\"127.0.0.1\"/>"
@@ -366,13 +327,14 @@ TEST_F(ListenFlashGui, AMovieReadsDataFromAnotherOriginOnlyWithItsPolicy) {
 
 // A POST to an origin without a policy file is never sent; the movie's own origin takes it.
 TEST_F(ListenFlashGui, AMoviePostsOnlyWhereItIsGranted) {
-  testing::PlainServer a;
-  testing::PlainServer b;
+  PlainServer a;
+  PlainServer b;
   b.answer("/post", {"thanks"});
   a.answer("/report", {"ok"});
+  // The refusal comes first, the movie's report of the failed load after it.
   play_movie(a,
              testing::reporting_movie(b.url("/post"), a.url("/report"), testing::LoadMethod::Post),
-             [&] { return !reports(a).empty(); });
+             [&] { return refused_by("no-grant-to-send") && !reports(a).empty(); });
   EXPECT_TRUE(refused_by("no-grant-to-send")) << ::testing::PrintToString(refusals);
   EXPECT_EQ(b.count("POST", "/post"), 0);
   EXPECT_EQ(b.count("GET", "/crossdomain.xml"), 1);
@@ -396,9 +358,9 @@ TEST_F(ListenFlashGui, AMoviePostsOnlyWhereItIsGranted) {
 // its session: in an img, a script, a fetch, an XHR and an iframe. Nothing is served to it,
 // and host B hears nothing.
 TEST_F(ListenFlashGui, APageCannotUseTheMovieRelay) {
-  testing::PlainServer player;
-  testing::PlainServer b;
-  testing::PlainServer page_host;
+  PlainServer player;
+  PlainServer b;
+  PlainServer page_host;
   b.answer("/x", {"secret"});
   std::vector<std::string> loaded;
   play_movie(
@@ -446,8 +408,10 @@ TEST_F(ListenFlashGui, APageCannotUseTheMovieRelay) {
 
 // A player that is a web page is shown as one, without Ruffle.
 TEST_F(ListenFlashGui, AnHtmlPlayerPageIsShownAsAPage) {
-  FixedServer player("<html><body>html player</body></html>", "text/html");
-  FixedServer sound(tone_mp3(), "audio/mpeg");
+  PlainServer player;
+  PlainServer sound;
+  player.answer("/plus/player.swf", {"<html><body>html player</body></html>", "text/html"});
+  sound.answer("/a.mp3", {tone_mp3(), "audio/mpeg"});
   resolve_with_player(sound.origin() + "/a.mp3", player);
 
   QString text;
@@ -466,12 +430,12 @@ TEST_F(ListenFlashGui, AnHtmlPlayerPageIsShownAsAPage) {
 
   EXPECT_EQ(text.toStdString(), "html player");
   EXPECT_EQ(shown.scheme().toStdString(), "http");
-  const std::vector<std::string> targets = player.targets();  // the browser's favicon besides
+  const std::vector<std::string> asked = targets(player);  // the browser's favicon besides
   EXPECT_EQ(
-      std::count_if(targets.begin(), targets.end(),
+      std::count_if(asked.begin(), asked.end(),
                     [](const std::string& t) { return t.rfind("/plus/player.swf?", 0) == 0; }),
       1);
-  EXPECT_TRUE(sound.targets().empty());
+  EXPECT_TRUE(sound.requests().empty());
   EXPECT_TRUE(movie_requests.empty());
 }
 
@@ -480,8 +444,11 @@ TEST_F(ListenFlashGui, WithoutRuffleTheBoxSaysItCannotPlayFlash) {
   TempFolder empty_runtime;
   const ScopedSetting empty_root(app::set_runtime_root_for_tests,
                                  QString::fromStdString(empty_runtime.str()));
-  FixedServer player(testing::sound_playing_movie(), "application/x-shockwave-flash");
-  FixedServer sound(tone_mp3(), "audio/mpeg");
+  PlainServer player;
+  PlainServer sound;
+  player.answer("/plus/player.swf",
+                {testing::sound_playing_movie(), "application/x-shockwave-flash"});
+  sound.answer("/a.mp3", {tone_mp3(), "audio/mpeg"});
   resolve_with_player(sound.origin() + "/a.mp3", player);
 
   QString text;
@@ -500,7 +467,7 @@ TEST_F(ListenFlashGui, WithoutRuffleTheBoxSaysItCannotPlayFlash) {
   EXPECT_EQ(text, QString::fromUtf8("无法播放 Flash 内容"));
   EXPECT_TRUE(closed_by_esc);
   EXPECT_TRUE(main_->isEnabled());
-  EXPECT_TRUE(sound.targets().empty());
+  EXPECT_TRUE(sound.requests().empty());
   EXPECT_TRUE(movie_requests.empty());
   EXPECT_TRUE(recorder.message_boxes.empty());
 }

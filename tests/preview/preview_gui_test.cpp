@@ -3,7 +3,6 @@
 // the covers served on loopback too.
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <QApplication>
 #include <QBuffer>
@@ -14,15 +13,12 @@
 #include <QScreen>
 #include <QTest>
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <mutex>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/controls/BrowserBox.h"
@@ -32,8 +28,8 @@
 #include "core/ResolvedSound.h"
 #include "core/WindowServices.h"
 #include "preview/ListenWindow.h"
-#include "tests/resolve/PageServer.h"
 #include "tests/support/LoopbackPorts.h"
+#include "tests/support/PlainServer.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/gui/GuiTestSupport.h"
 #include "text/Gbk.h"
@@ -42,7 +38,9 @@ namespace sonivo {
 namespace {
 
 using namespace testing::gui;
-using testing::PageServer;
+using testing::html_page;
+using testing::PlainServer;
+using testing::SeenRequest;
 using testing::TempFolder;
 
 const char* const SOUND_NAME = "夜空中最亮的星（钢琴版）";  // the fixture's
@@ -77,44 +75,16 @@ void resolve(const Text& address) {
   click(main_window::WINDOW, main_window::RESOLVE_BUTTON);
 }
 
-// Stands in for the player page; remembers the url value each request carried.
-class PlayerServer {
- public:
-  PlayerServer() {
-    server_.Get(
-        "/plus/player.swf", [this](const httplib::Request& request, httplib::Response& response) {
-          {
-            std::lock_guard lock(mutex_);
-            values_.push_back(request.has_param("url") ? request.get_param_value("url") : "<none>");
-            parameters_ = request.params.size();
-          }
-          response.set_content("<html><body>player</body></html>", "text/html");
-        });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
+// The requests for the player page, which a loopback server stands in for.
+std::vector<SeenRequest> player_requests(const PlainServer& player) {
+  std::vector<SeenRequest> asked;
+  for (const SeenRequest& seen : player.requests()) {
+    if (seen.path == "/plus/player.swf") {
+      asked.push_back(seen);
+    }
   }
-  ~PlayerServer() {
-    server_.stop();
-    thread_.join();
-  }
-  std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
-  std::vector<std::string> values() {
-    std::lock_guard lock(mutex_);
-    return values_;
-  }
-  std::size_t parameters() {
-    std::lock_guard lock(mutex_);
-    return parameters_;
-  }
-
- private:
-  httplib::Server server_;
-  int port_ = 0;
-  std::thread thread_;
-  std::mutex mutex_;
-  std::vector<std::string> values_;
-  std::size_t parameters_ = 0;
-};
+  return asked;
+}
 
 class PreviewGui : public ::testing::Test {
  protected:
@@ -147,12 +117,13 @@ TEST_F(PreviewGui, BothButtonsGiveTheirNoticeBeforeAnyResolve) {
 }
 
 TEST_F(PreviewGui, ListenWindowOpensCentredWithTheNameAndTheEncodedPlayerAddress) {
-  PlayerServer player;
+  PlainServer player;
+  player.answer("/plus/player.swf", {"<html><body>player</body></html>", "text/html"});
   const testing::ScopedEnvironment player_host("SONIVO_PLAYER_HOST", player.host());
   const std::string link = "http://127.0.0.1:9/a b.mp3?x=1&y=2#t";
-  PageServer pages;
-  pages.serve("/sound/1", sound_page(link, "http://127.0.0.1:9/c.png"));
-  resolve(pages.url("/sound/1"));
+  PlainServer pages;
+  pages.answer("/sound/1", html_page(sound_page(link, "http://127.0.0.1:9/c.png")));
+  resolve(Text(pages.url("/sound/1")));
   ASSERT_EQ(resolved_sound().audio_link, Text(link));
 
   Text caption;
@@ -174,7 +145,7 @@ TEST_F(PreviewGui, ListenWindowOpensCentredWithTheNameAndTheEncodedPlayerAddress
     ASSERT_NE(browser, nullptr);
     address = browser->address();
     // Bounded wait for the browser box to ask the player page for the sound.
-    for (int i = 0; i < 300 && player.values().empty(); ++i) {
+    for (int i = 0; i < 300 && player_requests(player).empty(); ++i) {
       QTest::qWait(100);
     }
     // Esc as the keyboard sends it: to the window, which hands it to the focused control,
@@ -195,9 +166,11 @@ TEST_F(PreviewGui, ListenWindowOpensCentredWithTheNameAndTheEncodedPlayerAddress
                                        "/plus/player.swf?url=http%3A%2F%2F127.0.0.1%3A9%2Fa%20b."
                                        "mp3%3Fx%3D1%26y%3D2%23t");
   // The player reads back the whole address as one value.
-  ASSERT_FALSE(player.values().empty());
-  EXPECT_EQ(player.values().front(), link);
-  EXPECT_EQ(player.parameters(), 1u);
+  const std::vector<SeenRequest> asked = player_requests(player);
+  ASSERT_FALSE(asked.empty());
+  ASSERT_TRUE(asked.front().has_param("url"));
+  EXPECT_EQ(asked.front().param("url"), link);
+  EXPECT_EQ(asked.back().params.size(), 1u);
   const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
   EXPECT_EQ(geometry, QRect(area.x() + (area.width() - 386) / 2,
                             area.y() + (area.height() - 71) / 2, 380, 43));
@@ -270,19 +243,28 @@ TEST_F(PreviewGui, CoverWindowShowsPngJpegAndAnimatedGifStretchedToTheBox) {
     int tolerance;
   };
   const Case cases[] = {
-      {"png", encoded(quadrants(40, 10), "PNG"), false, 0},          // wide
-      {"jpeg", encoded(quadrants(64, 256), "JPEG", 95), false, 24},  // tall
-      {"gif", read_binary(std::string(SONIVO_TEST_DATA) + "/preview/quadrants.gif"), true, 0},
+      {.name = "png",
+       .bytes = encoded(quadrants(40, 10), "PNG"),
+       .animated = false,
+       .tolerance = 0},  // wide
+      {.name = "jpeg",
+       .bytes = encoded(quadrants(64, 256), "JPEG", 95),
+       .animated = false,
+       .tolerance = 24},  // tall
+      {.name = "gif",
+       .bytes = read_binary(std::string(SONIVO_TEST_DATA) + "/preview/quadrants.gif"),
+       .animated = true,
+       .tolerance = 0},
   };
-  PageServer pages;
+  PlainServer pages;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string name = c.name;
-    pages.serve("/cover/" + name, c.bytes);
-    pages.serve("/sound/" + name,
-                sound_page("http://127.0.0.1:9/a.mp3", utf8_of(pages.url("/cover/" + name))));
-    resolve(pages.url("/sound/" + name));
-    ASSERT_EQ(resolved_sound().cover_url, pages.url("/cover/" + name));
+    pages.answer("/cover/" + name, html_page(c.bytes));
+    pages.answer("/sound/" + name,
+                 html_page(sound_page("http://127.0.0.1:9/a.mp3", pages.url("/cover/" + name))));
+    resolve(Text(pages.url("/sound/" + name)));
+    ASSERT_EQ(resolved_sound().cover_url, Text(pages.url("/cover/" + name)));
 
     bool looked = false;
     recorder.on_window_shown = [&](const std::string& window) {
@@ -324,10 +306,11 @@ TEST_F(PreviewGui, CoverWindowShowsPngJpegAndAnimatedGifStretchedToTheBox) {
 TEST_F(PreviewGui, RightClickSavesTheDownloadedBytesAndProposesTheLastPathInThatWindowOnly) {
   const std::string jpeg = encoded(quadrants(64, 64), "JPEG", 80);
   ASSERT_EQ(jpeg.substr(0, 3), "\xFF\xD8\xFF");
-  PageServer pages;
-  pages.serve("/cover.jpg", jpeg);
-  pages.serve("/sound/1", sound_page("http://127.0.0.1:9/a.mp3", utf8_of(pages.url("/cover.jpg"))));
-  resolve(pages.url("/sound/1"));
+  PlainServer pages;
+  pages.answer("/cover.jpg", html_page(jpeg));
+  pages.answer("/sound/1",
+               html_page(sound_page("http://127.0.0.1:9/a.mp3", pages.url("/cover.jpg"))));
+  resolve(Text(pages.url("/sound/1")));
 
   TempFolder folder;
   const Text chosen = Text(folder.str()) + gbk("/封面 副本.png");
@@ -375,9 +358,9 @@ TEST_F(PreviewGui, RightClickSavesTheDownloadedBytesAndProposesTheLastPathInThat
 TEST_F(PreviewGui, UnreachableCoverOpensAnEmptyWindowThatSavesAnEmptyFile) {
   const Text cover =
       Text("http://127.0.0.1:" + std::to_string(testing::closed_loopback_port()) + "/c.png");
-  PageServer pages;
-  pages.serve("/sound/1", sound_page("http://127.0.0.1:9/a.mp3", utf8_of(cover)));
-  resolve(pages.url("/sound/1"));
+  PlainServer pages;
+  pages.answer("/sound/1", html_page(sound_page("http://127.0.0.1:9/a.mp3", utf8_of(cover))));
+  resolve(Text(pages.url("/sound/1")));
   ASSERT_EQ(resolved_sound().cover_url, cover);
 
   TempFolder folder;

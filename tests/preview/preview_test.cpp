@@ -1,23 +1,17 @@
 #include <gtest/gtest.h>
-#include <httplib.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <mutex>
-#include <thread>
 
 #include "core/ControlNames.h"
 #include "core/ResolvedSound.h"
 #include "platform/httpread/HttpFileRead.h"
 #include "preview/CoverWindow.h"
 #include "preview/ListenWindow.h"
+#include "tests/support/FaultServer.h"
 #include "tests/support/LoopbackPorts.h"
+#include "tests/support/PlainServer.h"
 #include "tests/support/RecordingWindowServices.h"
 #include "tests/support/TempFolder.h"
 #include "text/Gbk.h"
@@ -28,76 +22,11 @@ namespace {
 using testing::closed_loopback_port;
 using testing::FileDialogAnswer;
 using testing::RecordingWindowServices;
+using testing::SeenRequest;
 using testing::TempFolder;
 
-// A loopback server for cover pictures that remembers the last request it saw.
-class CoverServer {
- public:
-  CoverServer() {
-    server_.Get("/cover.png", [this](const httplib::Request& request, httplib::Response& response) {
-      remember(request);
-      response.set_content(kPicture, "image/png");
-    });
-    server_.Get("/missing.png",
-                [this](const httplib::Request& request, httplib::Response& response) {
-                  remember(request);
-                  response.status = 404;
-                  response.set_content("<html>not here</html>", "text/html");
-                });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  }
-  ~CoverServer() {
-    server_.stop();
-    thread_.join();
-  }
-  Text url(const std::string& path) const {
-    return Text("http://127.0.0.1:" + std::to_string(port_) + path);
-  }
-  httplib::Request last_request() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return last_;
-  }
-
-  // Not a real PNG: the viewer must keep and save whatever bytes arrive.
-  inline static const std::string kPicture = std::string("\x89PNG\r\n\x1a\n\0\x01\x02\xff", 12);
-
- private:
-  void remember(const httplib::Request& request) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    last_ = request;
-  }
-  httplib::Server server_;
-  int port_ = 0;
-  std::thread thread_;
-  std::mutex mutex_;
-  httplib::Request last_;
-};
-
-// Accepts one connection and never answers, until destroyed.
-class SilentServer {
- public:
-  SilentServer() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(fd_, 4);
-    socklen_t length = sizeof address;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-  }
-  ~SilentServer() { ::close(fd_); }
-  int port() const { return port_; }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-};
+// Not a real PNG: the viewer must keep and save whatever bytes arrive.
+const std::string PICTURE = std::string("\x89PNG\r\n\x1a\n\0\x01\x02\xff", 12);
 
 std::string read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -112,9 +41,14 @@ class PreviewTest : public ::testing::Test {
             [](const EventArgs&) { listen_window_created(); });
     ui.bind(cover_window::ref::WINDOW, Event::Created,
             [](const EventArgs&) { cover_window_created(); });
+    covers.answer("/cover.png", {PICTURE, "image/png"});
+    covers.answer("/missing.png", {"<html>not here</html>", "text/html", 404});
   }
   void TearDown() override { resolved_sound() = ResolvedSound{}; }
+  Text cover_url(const std::string& path) const { return Text(covers.url(path)); }
+
   RecordingWindowServices ui;
+  testing::PlainServer covers;  // cover pictures
   testing::ScopedEnvironment player_host{"SONIVO_PLAYER_HOST", "player.test.example"};
   testing::ScopedEnvironment site_label{"SONIVO_SITE_LABEL", "label.example"};
 };
@@ -167,24 +101,22 @@ TEST_F(PreviewTest, ChineseInTheAudioAddressTravelsAsUtf8) {
 }
 
 TEST_F(PreviewTest, CoverIsDownloadedAndSavedByteForByte) {
-  CoverServer server;
   TempFolder folder;
-  resolved_sound().cover_url = server.url("/cover.png");
+  resolved_sound().cover_url = cover_url("/cover.png");
   open_cover_window();
   ASSERT_EQ(ui.loaded_windows, std::vector<std::string>{cover_window::WINDOW});
-  EXPECT_EQ(ui.picture(cover_window::ref::PICTURE).data(), CoverServer::kPicture);
+  EXPECT_EQ(ui.picture(cover_window::ref::PICTURE).data(), PICTURE);
 
-  const httplib::Request request = server.last_request();
+  const SeenRequest request = covers.last();
   EXPECT_EQ(request.version, "HTTP/1.0");
-  EXPECT_EQ(request.get_header_value("User-Agent"),
-            "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)");
-  EXPECT_EQ(request.get_header_value("Accept"), "*/*");
+  EXPECT_EQ(request.header("User-Agent"), "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)");
+  EXPECT_EQ(request.header("Accept"), "*/*");
 
   // Saved under a .jpg-less name: the bytes stay exactly as downloaded.
   const auto target = folder.path() / "cover.png";
   ui.next_file_dialog_answers.push_back(FileDialogAnswer{true, Text(target.string())});
   save_cover_picture({});
-  EXPECT_EQ(read_file(target), CoverServer::kPicture);
+  EXPECT_EQ(read_file(target), PICTURE);
 
   // Cancelled: nothing written, not even to the path the dialog still holds.
   std::ofstream(target, std::ios::binary | std::ios::trunc) << "changed since";
@@ -197,35 +129,32 @@ TEST_F(PreviewTest, CoverIsDownloadedAndSavedByteForByte) {
 // The cover address as the page wrote it in its attribute: the request carries "&", the
 // field keeps "&amp;".
 TEST_F(PreviewTest, CoverAddressIsReadAsThePageMeansIt) {
-  CoverServer server;
-  const Text as_written = server.url("/cover.png?sig=ab12&amp;t=9&#x26;n=&#27468;");
+  const Text as_written = cover_url("/cover.png?sig=ab12&amp;t=9&#x26;n=&#27468;");
   resolved_sound().cover_url = as_written;
   open_cover_window();
-  EXPECT_EQ(ui.picture(cover_window::ref::PICTURE).data(), CoverServer::kPicture);
-  const httplib::Request request = server.last_request();
-  EXPECT_EQ(request.get_param_value("sig"), "ab12");
-  EXPECT_EQ(request.get_param_value("t"), "9");
+  EXPECT_EQ(ui.picture(cover_window::ref::PICTURE).data(), PICTURE);
+  const SeenRequest request = covers.last();
+  EXPECT_EQ(request.param("sig"), "ab12");
+  EXPECT_EQ(request.param("t"), "9");
   EXPECT_FALSE(request.has_param("amp;t"));
   EXPECT_EQ(request.target.rfind("/cover.png?sig=ab12&t=9&n=", 0), 0u) << request.target;
   EXPECT_EQ(resolved_sound().cover_url, as_written);
 }
 
 TEST_F(PreviewTest, SavingReplacesAnExistingFileEntirely) {
-  CoverServer server;
   TempFolder folder;
   const auto target = folder.path() / "old.jpg";
   std::ofstream(target) << "a much longer earlier content than the cover";
-  resolved_sound().cover_url = server.url("/cover.png");
+  resolved_sound().cover_url = cover_url("/cover.png");
   open_cover_window();
   ui.next_file_dialog_answers.push_back(FileDialogAnswer{true, Text(target.string())});
   save_cover_picture({});
-  EXPECT_EQ(read_file(target), CoverServer::kPicture);
+  EXPECT_EQ(read_file(target), PICTURE);
 }
 
 TEST_F(PreviewTest, ErrorPageIsKeptAndUnreachableCoverSavesEmptyFile) {
-  CoverServer server;
   TempFolder folder;
-  resolved_sound().cover_url = server.url("/missing.png");
+  resolved_sound().cover_url = cover_url("/missing.png");
   open_cover_window();
   EXPECT_EQ(ui.picture(cover_window::ref::PICTURE).data(), "<html>not here</html>");
 
@@ -243,8 +172,7 @@ TEST_F(PreviewTest, ErrorPageIsKeptAndUnreachableCoverSavesEmptyFile) {
 }
 
 TEST_F(PreviewTest, FailedSaveSaysNothing) {
-  CoverServer server;
-  resolved_sound().cover_url = server.url("/cover.png");
+  resolved_sound().cover_url = cover_url("/cover.png");
   open_cover_window();
   ui.next_file_dialog_answers.push_back(FileDialogAnswer{true, Text("/nonexistent-dir/x/c.jpg")});
   save_cover_picture({});
@@ -252,13 +180,13 @@ TEST_F(PreviewTest, FailedSaveSaysNothing) {
 }
 
 TEST(HttpFileRead, SilentServerIsGivenUp) {
-  SilentServer server;
+  testing::FaultServer server;
+  server.answer("/c", {"never sent"}, testing::Fault::Silent);
   HttpFileReadLimits limits;
   limits.stall_seconds = 1;
-  set_http_file_read_limits(limits);
-  EXPECT_TRUE(
-      http_file_read(Text("http://127.0.0.1:" + std::to_string(server.port()) + "/c")).empty());
-  set_http_file_read_limits(HttpFileReadLimits{});
+  const testing::ScopedSetting impatient(set_http_file_read_limits, limits);
+  EXPECT_TRUE(http_file_read(Text(server.url("/c"))).empty());
+  EXPECT_EQ(server.gave_up(), 0);  // the reader gave up first
 }
 
 TEST(HttpFileRead, UnusableAddressesGiveEmptyBytes) {

@@ -11,8 +11,8 @@
 #include "core/ControlNames.h"
 #include "core/ResolvedSound.h"
 #include "core/WindowServices.h"
-#include "tests/resolve/PageServer.h"
 #include "tests/resolve/SoundPageFixture.h"
+#include "tests/support/PlainServer.h"
 #include "tests/support/gui/GuiTestSupport.h"
 #include "text/Gbk.h"
 
@@ -33,9 +33,9 @@ Text text_of(const std::string& control) {
 }
 
 TEST(ResolveClick, ClickingTheButtonResolvesTheSoundPage) {
-  testing::PageServer server;
+  testing::PlainServer server;
   const std::string page = read_fixture("sound_page.html");
-  server.serve("/sound/8842", page);
+  server.answer("/sound/8842", testing::html_page(page));
   ToolkitRecorder recorder;
   start_to_main_window();
   resolved_sound() = ResolvedSound();
@@ -44,7 +44,7 @@ TEST(ResolveClick, ClickingTheButtonResolvesTheSoundPage) {
   auto* address = find_control_as<QLineEdit>(main_window::WINDOW, main_window::ADDRESS_BOX);
   ASSERT_NE(address, nullptr);
   address->clear();
-  QTest::keyClicks(address, QString::fromStdString(utf8_of(server.url("/sound/8842"))));
+  QTest::keyClicks(address, QString::fromStdString(server.url("/sound/8842")));
   click(main_window::WINDOW, main_window::RESOLVE_BUTTON);
 
   const Text expected_report = testing::sound_page_report();
@@ -59,7 +59,7 @@ TEST(ResolveClick, ClickingTheButtonResolvesTheSoundPage) {
   EXPECT_EQ(sound.audio_link,
             Text("https://audio.sonivo.example/sound/2019/05/8842.mp3?sign=7f3a9c&amp;"
                  "t=1558400000"));
-  EXPECT_EQ(server.requests(), 1);
+  EXPECT_EQ(server.requests().size(), 1u);
   EXPECT_TRUE(recorder.message_boxes.empty());
 
   close_all_windows();

@@ -10,8 +10,10 @@
 #include "core/ResolvedSound.h"
 #include "resolve/ResolveSoundPage.h"
 #include "resolve/SafeFileName.h"
-#include "tests/resolve/PageServer.h"
 #include "tests/resolve/SoundPageFixture.h"
+#include "tests/support/FaultServer.h"
+#include "tests/support/LoopbackPorts.h"
+#include "tests/support/PlainServer.h"
 #include "tests/support/RecordingWindowServices.h"
 #include "text/Gbk.h"
 
@@ -19,7 +21,8 @@ namespace sonivo {
 namespace {
 
 using testing::closed_loopback_port;
-using testing::PageServer;
+using testing::html_page;
+using testing::PlainServer;
 using testing::RecordingWindowServices;
 
 std::string read_fixture(const std::string& name) {
@@ -84,13 +87,15 @@ class ResolveSoundPageTest : public ::testing::Test {
     EXPECT_EQ(sound.audio_link, Text()) << what;
   }
 
+  Text url(const std::string& path) const { return Text(server.url(path)); }
+
   RecordingWindowServices windows;
-  PageServer server;
+  PlainServer server;
 };
 
 TEST_F(ResolveSoundPageTest, FixturePageGivesTheReportFieldsAndName) {
-  server.serve("/sound/8842", read_fixture("sound_page.html"));
-  resolve(server.url("/sound/8842"));
+  server.answer("/sound/8842", html_page(read_fixture("sound_page.html")));
+  resolve(url("/sound/8842"));
 
   expect_fixture_fields();
   // The report written out byte for byte, independent of the helper above.
@@ -117,10 +122,10 @@ TEST_F(ResolveSoundPageTest, FixturePageGivesTheReportFieldsAndName) {
 }
 
 TEST_F(ResolveSoundPageTest, SecondPressAppendsAnIdenticalReport) {
-  server.serve("/sound/8842", read_fixture("sound_page.html"));
-  resolve(server.url("/sound/8842"));
+  server.answer("/sound/8842", html_page(read_fixture("sound_page.html")));
+  resolve(url("/sound/8842"));
   const Text first = windows.text(main_window::ref::INFO_BOX);
-  resolve(server.url("/sound/8842"));
+  resolve(url("/sound/8842"));
 
   EXPECT_EQ(windows.text(main_window::ref::INFO_BOX), first + first);
   EXPECT_EQ(windows.text(main_window::ref::NAME_BOX), testing::sound_page_file_name());
@@ -128,8 +133,8 @@ TEST_F(ResolveSoundPageTest, SecondPressAppendsAnIdenticalReport) {
 }
 
 TEST_F(ResolveSoundPageTest, FailedFetchLosesTheEarlierValues) {
-  server.serve("/sound/8842", read_fixture("sound_page.html"));
-  resolve(server.url("/sound/8842"));
+  server.answer("/sound/8842", html_page(read_fixture("sound_page.html")));
+  resolve(url("/sound/8842"));
   const Text first = windows.text(main_window::ref::INFO_BOX);
   resolve(Text("http://127.0.0.1:" + std::to_string(closed_loopback_port()) + "/sound/8842"));
 
@@ -147,16 +152,20 @@ TEST_F(ResolveSoundPageTest, PagesWithoutValuesGiveAnEmptyReport) {
   };
   const std::string no_markers =
       "<html><head><title>x</title></head><body><p>gone</p></body></html>";
-  server.serve("/no-markers", no_markers);
-  server.serve("/empty", "");
-  server.serve("/nul", "<html>" + std::string(1, '\0') + read_fixture("sound_page.html"));
+  server.answer("/no-markers", html_page(no_markers));
+  server.answer("/empty", html_page(""));
+  server.answer("/nul",
+                html_page("<html>" + std::string(1, '\0') + read_fixture("sound_page.html")));
   const std::vector<BadPage> pages = {
-      {"unreachable address",
-       Text("http://127.0.0.1:" + std::to_string(closed_loopback_port()) + "/"), Text()},
-      {"page without markers", server.url("/no-markers"), Text(no_markers)},
-      {"empty page", server.url("/empty"), Text()},
-      {"NUL byte before the markers", server.url("/nul"), Text("<html>")},
-      {"error page", server.url("/missing"), std::nullopt},
+      {.what = "unreachable address",
+       .address = Text("http://127.0.0.1:" + std::to_string(closed_loopback_port()) + "/"),
+       .page_text = Text()},
+      {.what = "page without markers",
+       .address = url("/no-markers"),
+       .page_text = Text(no_markers)},
+      {.what = "empty page", .address = url("/empty"), .page_text = Text()},
+      {.what = "NUL byte before the markers", .address = url("/nul"), .page_text = Text("<html>")},
+      {.what = "error page", .address = url("/missing"), .page_text = std::nullopt},
   };
   for (const BadPage& page : pages) {
     resolved_sound().sound_name = Text("stale");
@@ -173,10 +182,9 @@ TEST_F(ResolveSoundPageTest, PagesWithoutValuesGiveAnEmptyReport) {
 }
 
 TEST_F(ResolveSoundPageTest, PageOfAnotherLayoutFillsOnlyTheFieldsItHolds) {
-  server.serve("/other",
-               "<html><p><span class=\"HIDE\">03:30</span></p>"
-               "<h1 class=\"s_name\" title=\"no end marker</html>");
-  resolve(server.url("/other"));
+  server.answer("/other", html_page("<html><p><span class=\"HIDE\">03:30</span></p>"
+                                    "<h1 class=\"s_name\" title=\"no end marker</html>"));
+  resolve(url("/other"));
   const ResolvedSound& sound = resolved_sound();
   EXPECT_EQ(sound.duration, Text("03:30"));
   EXPECT_EQ(sound.sound_name, Text());
@@ -191,8 +199,8 @@ TEST_F(ResolveSoundPageTest, PageOfAnotherLayoutFillsOnlyTheFieldsItHolds) {
 TEST_F(ResolveSoundPageTest, GbkPageResolvesToItsNameAndReport) {
   const std::string gbk_page = gbk(read_fixture("sound_page.html")).str();
   ASSERT_NE(gbk_page, read_fixture("sound_page.html"));
-  server.serve("/gbk", gbk_page);
-  resolve(server.url("/gbk"));
+  server.answer("/gbk", html_page(gbk_page));
+  resolve(url("/gbk"));
 
   expect_fixture_fields();
   EXPECT_EQ(windows.text(main_window::ref::INFO_BOX), testing::sound_page_report());
@@ -211,21 +219,43 @@ TEST_F(ResolveSoundPageTest, DeclaredCharsetDecidesBetweenUtf8AndGbk) {
     Text expected_name;
   };
   const std::vector<DeclaredCase> cases = {
-      {"header says GBK", "text/html; charset=GBK", "", Text(both)},
-      {"header says gb2312 in quotes", "text/html; charset=\"gb2312\"", "", Text(both)},
-      {"header says gb18030", "text/html;charset=gb18030", "", Text(both)},
-      {"meta charset", "text/html", "<meta charset=\"gbk\">", Text(both)},
-      {"meta http-equiv", "text/html",
-       "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=GB2312\">", Text(both)},
-      {"header UTF-8 wins over meta", "text/html; charset=utf-8", "<meta charset=\"gbk\">",
-       gbk("中文")},
-      {"nothing declared", "text/html", "", gbk("中文")},
-      {"UTF-8 declared", "text/html; charset=utf-8", "<meta charset=\"utf-8\">", gbk("中文")},
+      {.what = "header says GBK",
+       .content_type = "text/html; charset=GBK",
+       .meta = "",
+       .expected_name = Text(both)},
+      {.what = "header says gb2312 in quotes",
+       .content_type = "text/html; charset=\"gb2312\"",
+       .meta = "",
+       .expected_name = Text(both)},
+      {.what = "header says gb18030",
+       .content_type = "text/html;charset=gb18030",
+       .meta = "",
+       .expected_name = Text(both)},
+      {.what = "meta charset",
+       .content_type = "text/html",
+       .meta = "<meta charset=\"gbk\">",
+       .expected_name = Text(both)},
+      {.what = "meta http-equiv",
+       .content_type = "text/html",
+       .meta = "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=GB2312\">",
+       .expected_name = Text(both)},
+      {.what = "header UTF-8 wins over meta",
+       .content_type = "text/html; charset=utf-8",
+       .meta = "<meta charset=\"gbk\">",
+       .expected_name = gbk("中文")},
+      {.what = "nothing declared",
+       .content_type = "text/html",
+       .meta = "",
+       .expected_name = gbk("中文")},
+      {.what = "UTF-8 declared",
+       .content_type = "text/html; charset=utf-8",
+       .meta = "<meta charset=\"utf-8\">",
+       .expected_name = gbk("中文")},
   };
   for (const DeclaredCase& c : cases) {
     const std::string page = "<html><head>" + c.meta + "</head>" + page_titled(both);
-    server.serve("/declared", page, c.content_type);
-    resolve(server.url("/declared"));
+    server.answer("/declared", {page, c.content_type});
+    resolve(url("/declared"));
     EXPECT_EQ(resolved_sound().sound_name, c.expected_name) << c.what;
     EXPECT_EQ(resolved_sound().duration, Text("01:00")) << c.what;
   }
@@ -240,8 +270,8 @@ TEST_F(ResolveSoundPageTest, FiftyMegabytePageFinishes) {
     page += filler;
   }
   page += read_fixture("sound_page.html");
-  server.serve("/big", page);
-  resolve(server.url("/big"));
+  server.answer("/big", html_page(page));
+  resolve(url("/big"));
 
   const ResolvedSound& sound = resolved_sound();
   EXPECT_EQ(sound.page_text.size(), gbk(page).size());
@@ -263,9 +293,9 @@ TEST_F(ResolveSoundPageTest, HostileTitleGivesAPlainFileName) {
       {"誠/亅|x", gbk("誠_亅_x.mp3")},
   };
   for (const Hostile& hostile : titles) {
-    server.serve("/hostile", page_titled(hostile.title));
+    server.answer("/hostile", html_page(page_titled(hostile.title)));
     windows.set_text(main_window::ref::INFO_BOX, Text());
-    resolve(server.url("/hostile"));
+    resolve(url("/hostile"));
     EXPECT_EQ(resolved_sound().sound_name, gbk(hostile.title)) << hostile.title;
     EXPECT_EQ(windows.text(main_window::ref::INFO_BOX),
               report(gbk(hostile.title), Text("01:00"), Text("http://a.example/c.jpg"),
@@ -276,7 +306,7 @@ TEST_F(ResolveSoundPageTest, HostileTitleGivesAPlainFileName) {
 }
 
 TEST_F(ResolveSoundPageTest, TextTypedDuringTheFetchStaysInFront) {
-  server.serve("/sound/8842", read_fixture("sound_page.html"));
+  server.answer("/sound/8842", html_page(read_fixture("sound_page.html")));
   bool typed = false;
   windows.on_pump = [&] {
     if (!typed) {
@@ -284,30 +314,30 @@ TEST_F(ResolveSoundPageTest, TextTypedDuringTheFetchStaysInFront) {
       windows.append_text(main_window::ref::NAME_BOX, gbk("我的"));
     }
   };
-  resolve(server.url("/sound/8842"));
+  resolve(url("/sound/8842"));
   EXPECT_TRUE(typed);
   EXPECT_EQ(windows.text(main_window::ref::NAME_BOX), gbk("我的夜空中最亮的星（钢琴版）.mp3"));
 }
 
 TEST_F(ResolveSoundPageTest, SecondResolveDuringASlowFetchRunsInsideTheFirst) {
-  const std::string first_page = read_fixture("sound_page.html");
-  server.serve_held("/slow", first_page, 512);
-  server.serve("/fast", page_titled("第二首"));
+  testing::FaultServer held;
+  held.answer("/slow", html_page(read_fixture("sound_page.html")), testing::held_after(512));
+  held.answer("/fast", html_page(page_titled("第二首")));
 
   int nested = 0;
-  int requests_before_nested = 0;
+  std::size_t requests_before_nested = 0;
   windows.on_pump = [&] {
     if (nested++ == 0) {
-      requests_before_nested = server.requests();
-      windows.set_text(main_window::ref::ADDRESS_BOX, server.url("/fast"));
+      requests_before_nested = held.requests().size();
+      windows.set_text(main_window::ref::ADDRESS_BOX, Text(held.url("/fast")));
       resolve_sound_page();
-      server.release();
+      held.release();
     }
   };
-  resolve(server.url("/slow"));
+  resolve(Text(held.url("/slow")));
 
   ASSERT_GE(nested, 1);
-  EXPECT_EQ(requests_before_nested, 1);  // the first page was already on its way
+  EXPECT_EQ(requests_before_nested, 1u);  // the first page was already on its way
   EXPECT_EQ(
       windows.text(main_window::ref::INFO_BOX),
       report(gbk("第二首"), Text("01:00"), Text("http://a.example/c.jpg"),
@@ -316,18 +346,18 @@ TEST_F(ResolveSoundPageTest, SecondResolveDuringASlowFetchRunsInsideTheFirst) {
   EXPECT_EQ(windows.text(main_window::ref::NAME_BOX),
             gbk("第二首.mp3夜空中最亮的星（钢琴版）.mp3"));
   expect_fixture_fields();
-  EXPECT_EQ(server.requests(), 2);
+  EXPECT_EQ(held.requests().size(), 2u);
 }
 
 TEST(FetchPageText, BodyUpToTheFirstZeroByte) {
   RecordingWindowServices windows;
-  PageServer server;
-  server.serve("/nul", std::string("ab\0cd", 5));
-  server.serve("/plain", "plain body");
-  server.serve("/empty", "");
-  EXPECT_EQ(fetch_page_text(server.url("/nul")), Text("ab"));
-  EXPECT_EQ(fetch_page_text(server.url("/plain")), Text("plain body"));
-  EXPECT_EQ(fetch_page_text(server.url("/empty")), Text());
+  PlainServer server;
+  server.answer("/nul", html_page(std::string("ab\0cd", 5)));
+  server.answer("/plain", html_page("plain body"));
+  server.answer("/empty", html_page(""));
+  EXPECT_EQ(fetch_page_text(Text(server.url("/nul"))), Text("ab"));
+  EXPECT_EQ(fetch_page_text(Text(server.url("/plain"))), Text("plain body"));
+  EXPECT_EQ(fetch_page_text(Text(server.url("/empty"))), Text());
   EXPECT_EQ(fetch_page_text(Text("http://127.0.0.1:" + std::to_string(closed_loopback_port()))),
             Text());
 }

@@ -90,14 +90,38 @@ TEST(SkinLook, ShiftsHueSaturationAndValue) {
     int hue, saturation, value;  // expected HSV; hue -1: no hue
   };
   const Case cases[] = {
-      {{255, 0, 0}, {0, 0, 0}, 0, 255, 255},
-      {{255, 0, 0}, {-80, 0, 0}, 280, 255, 255},   // wraps below 0
-      {{255, 0, 0}, {400, 0, 0}, 40, 255, 255},    // wraps above 360
-      {{128, 128, 128}, {-80, 0, 0}, -1, 0, 128},  // greys have no hue to turn
-      {{255, 0, 0}, {0, -50, 0}, 0, 128, 255},     // half the range off
-      {{255, 0, 0}, {0, -300, 0}, -1, 0, 255},     // clamped to -100%
-      {{100, 100, 100}, {0, 0, 100}, -1, 0, 255},  // value clamped at the top
-      {{100, 100, 100}, {0, 0, -20}, -1, 0, 49},
+      {.colour = {255, 0, 0}, .shift = {0, 0, 0}, .hue = 0, .saturation = 255, .value = 255},
+      {.colour = {255, 0, 0},
+       .shift = {-80, 0, 0},
+       .hue = 280,
+       .saturation = 255,
+       .value = 255},  // wraps below 0
+      {.colour = {255, 0, 0},
+       .shift = {400, 0, 0},
+       .hue = 40,
+       .saturation = 255,
+       .value = 255},  // wraps above 360
+      {.colour = {128, 128, 128},
+       .shift = {-80, 0, 0},
+       .hue = -1,
+       .saturation = 0,
+       .value = 128},  // greys have no hue to turn
+      {.colour = {255, 0, 0},
+       .shift = {0, -50, 0},
+       .hue = 0,
+       .saturation = 128,
+       .value = 255},  // half the range off
+      {.colour = {255, 0, 0},
+       .shift = {0, -300, 0},
+       .hue = -1,
+       .saturation = 0,
+       .value = 255},  // clamped to -100%
+      {.colour = {100, 100, 100},
+       .shift = {0, 0, 100},
+       .hue = -1,
+       .saturation = 0,
+       .value = 255},  // value clamped at the top
+      {.colour = {100, 100, 100}, .shift = {0, 0, -20}, .hue = -1, .saturation = 0, .value = 49},
   };
   for (const Case& c : cases) {
     const Rgb result = shifted(c.colour, c.shift);

@@ -5,8 +5,6 @@
 // streams a short tone), the cover picture and the about page, and the hosts of the pages
 // the windows load point at it. The listening window is taken once its movie plays.
 
-#include <httplib.h>
-
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
@@ -22,7 +20,6 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <thread>
 
 #include "app/QtWindowServices.h"
 #include "app/RuntimeFiles.h"
@@ -35,6 +32,7 @@
 #include "preview/CoverWindow.h"
 #include "preview/ListenWindow.h"
 #include "tests/preview/FlashMovie.h"
+#include "tests/support/PlainServer.h"
 #include "text/Gbk.h"
 
 namespace {
@@ -94,11 +92,12 @@ void close_window(const std::string& window) {
   }
 }
 
-// Made once the application exists (fonts need it), before the cover is asked for.
-std::string cover;
+// The loopback server of the pages, made in main().
+sonivo::testing::PlainServer* pages = nullptr;
 
 void open_previews() {
-  cover = cover_png();
+  // Made once the application exists (fonts need it), before the cover is asked for.
+  pages->answer("/cover.png", {cover_png(), "image/png"});
   sonivo::ResolvedSound& sound = sonivo::resolved_sound();
   const std::string host = std::getenv("SONIVO_PLAYER_HOST");
   sound.sound_name = sonivo::gbk("夜曲");
@@ -134,22 +133,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "SONIVO_SCREENSHOT_DIR names the folder for the pictures\n");
     return 2;
   }
-  httplib::Server server;
-  server.Get("/cover.png", [](const httplib::Request&, httplib::Response& response) {
-    response.set_content(cover, "image/png");
-  });
-  server.Get("/plus/player.swf", [](const httplib::Request&, httplib::Response& response) {
-    response.set_content(sonivo::testing::sound_playing_movie(), "application/x-shockwave-flash");
-  });
-  server.Get("/audio/nocturne.mp3", [](const httplib::Request&, httplib::Response& response) {
-    response.set_content(tone_mp3(), "audio/mpeg");
-  });
-  server.Get(".*", [](const httplib::Request&, httplib::Response& response) {
-    response.set_content(ABOUT_PAGE, "text/html");
-  });
-  const int port = server.bind_to_any_port("127.0.0.1");
-  std::thread serving([&] { server.listen_after_bind(); });
-  const std::string host = "127.0.0.1:" + std::to_string(port);
+  sonivo::testing::PlainServer server;
+  pages = &server;
+  server.answer("/plus/player.swf",
+                {sonivo::testing::sound_playing_movie(), "application/x-shockwave-flash"});
+  server.answer("/audio/nocturne.mp3", {tone_mp3(), "audio/mpeg"});
+  server.answer("/a/jx.html", {ABOUT_PAGE, "text/html"});
+  const std::string host = server.host();
   // The pages the windows load; the community host is only shown, never fetched here.
   for (const char* name : {"SONIVO_MAKER_SITE_HOST", "SONIVO_PLAYER_HOST"}) {
     ::setenv(name, host.c_str(), 1);
@@ -173,8 +163,5 @@ int main(int argc, char** argv) {
       });
     }
   });
-  const int code = sonivo::run_program(argc, argv);
-  server.stop();
-  serving.join();
-  return code;
+  return sonivo::run_program(argc, argv);
 }

@@ -1,8 +1,8 @@
 #pragma once
-// The socket plumbing of our raw loopback servers (tests/http/LoopbackServer,
-// tests/download/FaultServer, bench/DelayProxy): they speak HTTP byte by byte, broken
-// answers included, which no HTTP server library lets a test do. Every wait is bounded,
-// so that a client that never sends cannot hold a test.
+// The socket plumbing of our raw loopback servers (tests/support/FaultServer,
+// bench/DelayProxy): they speak HTTP byte by byte, broken answers included, which no HTTP
+// server library lets a test do. Every wait is bounded, so that a client that never sends
+// cannot hold a test.
 
 #include <atomic>
 #include <cstddef>

@@ -34,13 +34,22 @@ TEST_P(AsciiCaseChange, TouchesOnlyAsciiLetters) {
 INSTANTIATE_TEST_SUITE_P(
     Bytes, AsciiCaseChange,
     ::testing::Values(
-        CaseChange{"Letters", "Content-Type", "content-type", "CONTENT-TYPE"},
-        CaseChange{"Empty", "", "", ""},
-        CaseChange{"NeighboursOfTheLetters", "@[`{", "@[`{", "@[`{"},
+        CaseChange{.name = "Letters",
+                   .bytes = "Content-Type",
+                   .lower = "content-type",
+                   .upper = "CONTENT-TYPE"},
+        CaseChange{.name = "Empty", .bytes = "", .lower = "", .upper = ""},
+        CaseChange{
+            .name = "NeighboursOfTheLetters", .bytes = "@[`{", .lower = "@[`{", .upper = "@[`{"},
         // Byte by byte: a trail byte 41 ("A") changes too; GBK text goes through TextOps.
-        CaseChange{"HighBytesStay", "\xB0\x41\xC1\xE1", "\xB0\x61\xC1\xE1", "\xB0\x41\xC1\xE1"},
-        CaseChange{"ZeroByteKept", std::string("A\0b", 3), std::string("a\0b", 3),
-                   std::string("A\0B", 3)}),
+        CaseChange{.name = "HighBytesStay",
+                   .bytes = "\xB0\x41\xC1\xE1",
+                   .lower = "\xB0\x61\xC1\xE1",
+                   .upper = "\xB0\x41\xC1\xE1"},
+        CaseChange{.name = "ZeroByteKept",
+                   .bytes = std::string("A\0b", 3),
+                   .lower = std::string("a\0b", 3),
+                   .upper = std::string("A\0B", 3)}),
     [](const auto& param_info) { return param_info.param.name; });
 
 struct Comparison {
@@ -62,14 +71,39 @@ TEST_P(IgnoringAsciiCase, ComparesLettersLoosely) {
 
 INSTANTIATE_TEST_SUITE_P(
     Bytes, IgnoringAsciiCase,
-    ::testing::Values(Comparison{"SameLetters", "HTTP", "http", true, true},
-                      Comparison{"BothEmpty", "", "", true, true},
-                      Comparison{"Prefix", "Cookie: a=1", "cookie:", false, true},
-                      Comparison{"LongerPrefix", "cook", "cookie:", false, false},
-                      Comparison{"OtherLetter", "gbk", "gbx", false, false},
-                      // "@" and "`" sit next to the letters but are no case pair.
-                      Comparison{"NoPairOutsideLetters", "@", "`", false, false},
-                      Comparison{"HighBytesExact", "\xC1", "\xE1", false, false}),
+    ::testing::Values(
+        Comparison{.name = "SameLetters",
+                   .a = "HTTP",
+                   .b = "http",
+                   .equal = true,
+                   .a_starts_with_b = true},
+        Comparison{.name = "BothEmpty", .a = "", .b = "", .equal = true, .a_starts_with_b = true},
+        Comparison{.name = "Prefix",
+                   .a = "Cookie: a=1",
+                   .b = "cookie:",
+                   .equal = false,
+                   .a_starts_with_b = true},
+        Comparison{.name = "LongerPrefix",
+                   .a = "cook",
+                   .b = "cookie:",
+                   .equal = false,
+                   .a_starts_with_b = false},
+        Comparison{.name = "OtherLetter",
+                   .a = "gbk",
+                   .b = "gbx",
+                   .equal = false,
+                   .a_starts_with_b = false},
+        // "@" and "`" sit next to the letters but are no case pair.
+        Comparison{.name = "NoPairOutsideLetters",
+                   .a = "@",
+                   .b = "`",
+                   .equal = false,
+                   .a_starts_with_b = false},
+        Comparison{.name = "HighBytesExact",
+                   .a = "\xC1",
+                   .b = "\xE1",
+                   .equal = false,
+                   .a_starts_with_b = false}),
     [](const auto& param_info) { return param_info.param.name; });
 
 struct Trim {
@@ -87,13 +121,21 @@ TEST_P(AsciiTrim, RemovesTheNamedBlanksAtBothEnds) {
 
 INSTANTIATE_TEST_SUITE_P(
     Bytes, AsciiTrim,
-    ::testing::Values(Trim{"SpaceAndTab", " \t a b \t", " \t", "a b"},
-                      Trim{"LineEndKeptUnlessNamed", " x\r\n", " \t", "x\r\n"},
-                      Trim{"LineEndNamed", " x\r\n", " \t\r\n", "x"},
-                      Trim{"OnlyBlanks", " \t ", " \t", ""}, Trim{"Empty", "", " \t", ""},
-                      Trim{"NothingToTrim", "a", " \t", "a"},
-                      // A1 A1 is the full-width space in GBK; trimming bytes leaves it.
-                      Trim{"FullWidthSpaceStays", "\xA1\xA1x ", " \t", "\xA1\xA1x"}),
+    ::testing::Values(
+        Trim{.name = "SpaceAndTab", .text = " \t a b \t", .blanks = " \t", .trimmed = "a b"},
+        Trim{.name = "LineEndKeptUnlessNamed",
+             .text = " x\r\n",
+             .blanks = " \t",
+             .trimmed = "x\r\n"},
+        Trim{.name = "LineEndNamed", .text = " x\r\n", .blanks = " \t\r\n", .trimmed = "x"},
+        Trim{.name = "OnlyBlanks", .text = " \t ", .blanks = " \t", .trimmed = ""},
+        Trim{.name = "Empty", .text = "", .blanks = " \t", .trimmed = ""},
+        Trim{.name = "NothingToTrim", .text = "a", .blanks = " \t", .trimmed = "a"},
+        // A1 A1 is the full-width space in GBK; trimming bytes leaves it.
+        Trim{.name = "FullWidthSpaceStays",
+             .text = "\xA1\xA1x ",
+             .blanks = " \t",
+             .trimmed = "\xA1\xA1x"}),
     [](const auto& param_info) { return param_info.param.name; });
 
 TEST(AsciiTrim, DefaultBlanksAreSpaceAndTab) {
@@ -116,17 +158,32 @@ TEST_P(PercentEncoding, EscapesEveryByteOutsideTheKeptSet) {
 
 INSTANTIATE_TEST_SUITE_P(
     Bytes, PercentEncoding,
-    ::testing::Values(
-        Encoding{"UnreservedKept", "Az09-._~", is_unreserved_in_url, "Az09-._~"},
-        Encoding{"QueryDelimitersEscaped", "a&b#c?d=e/f%", is_unreserved_in_url,
-                 "a%26b%23c%3Fd%3De%2Ff%25"},
-        Encoding{"UpperCaseHexDigits", "\xE6\xAD\x8C \x7F", is_unreserved_in_url,
-                 "%E6%AD%8C%20%7F"},
-        Encoding{"VisibleAsciiKept", "/a?b=c&d#e%~", is_visible_ascii, "/a?b=c&d#e%~"},
-        Encoding{"ControlsSpaceDelAndHighBytesEscaped", std::string("\x01 \x7F\x80\xFF", 5),
-                 is_visible_ascii, "%01%20%7F%80%FF"},
-        Encoding{"ZeroByte", std::string("\0", 1), is_visible_ascii, "%00"},
-        Encoding{"Empty", "", is_visible_ascii, ""}),
+    ::testing::Values(Encoding{.name = "UnreservedKept",
+                               .bytes = "Az09-._~",
+                               .kept = is_unreserved_in_url,
+                               .encoded = "Az09-._~"},
+                      Encoding{.name = "QueryDelimitersEscaped",
+                               .bytes = "a&b#c?d=e/f%",
+                               .kept = is_unreserved_in_url,
+                               .encoded = "a%26b%23c%3Fd%3De%2Ff%25"},
+                      Encoding{.name = "UpperCaseHexDigits",
+                               .bytes = "\xE6\xAD\x8C \x7F",
+                               .kept = is_unreserved_in_url,
+                               .encoded = "%E6%AD%8C%20%7F"},
+                      Encoding{.name = "VisibleAsciiKept",
+                               .bytes = "/a?b=c&d#e%~",
+                               .kept = is_visible_ascii,
+                               .encoded = "/a?b=c&d#e%~"},
+                      Encoding{.name = "ControlsSpaceDelAndHighBytesEscaped",
+                               .bytes = std::string("\x01 \x7F\x80\xFF", 5),
+                               .kept = is_visible_ascii,
+                               .encoded = "%01%20%7F%80%FF"},
+                      Encoding{.name = "ZeroByte",
+                               .bytes = std::string("\0", 1),
+                               .kept = is_visible_ascii,
+                               .encoded = "%00"},
+                      Encoding{
+                          .name = "Empty", .bytes = "", .kept = is_visible_ascii, .encoded = ""}),
     [](const auto& param_info) { return param_info.param.name; });
 
 // Every byte value: the sixteen digits of either case have their value, nothing else has one.
