@@ -176,36 +176,26 @@ void write_due(Direction& d) {
 
 }  // namespace
 
-DelayProxy::DelayProxy(int upstream_port, int delay_ms, int lifetime_s) {
+ChildServer start_delay_proxy(int upstream_port, int delay_ms, int lifetime_s) {
   const testing::LoopbackListener listening = testing::listen_on_loopback();
   if (listening.fd < 0) {
     std::perror("proxy");
     std::exit(1);
   }
   const int listener = listening.fd;
-  port_ = listening.port;
   int hold_pipe[2];
   if (::pipe(hold_pipe) != 0) {
     std::perror("pipe");
     std::exit(1);
   }
-  pid_ = ::fork();
-  if (pid_ == 0) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
     ::close(hold_pipe[1]);
     serve(listener, hold_pipe[0], upstream_port, delay_ms, lifetime_s);
   }
   ::close(listener);
   ::close(hold_pipe[0]);
-  hold_fd_ = hold_pipe[1];
-}
-
-DelayProxy::~DelayProxy() {
-  ::close(hold_fd_);
-  ::waitpid(pid_, nullptr, 0);
-}
-
-std::string DelayProxy::url() const {
-  return "http://127.0.0.1:" + std::to_string(port_) + "/file.bin";
+  return ChildServer(pid, listening.port, hold_pipe[1]);
 }
 
 }  // namespace sonivo::bench

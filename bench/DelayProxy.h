@@ -7,27 +7,10 @@
 //
 // Fork it before anything starts threads of its own (a Qt application, say).
 
-#include <sys/types.h>
-
-#include <string>
+#include "bench/ChildServer.h"
 
 namespace sonivo::bench {
 
-class DelayProxy {
- public:
-  DelayProxy(int upstream_port, int delay_ms, int lifetime_s = 900);
-  ~DelayProxy();
-  DelayProxy(const DelayProxy&) = delete;
-  DelayProxy& operator=(const DelayProxy&) = delete;
-
-  int port() const { return port_; }
-  // The upstream's file through the proxy.
-  std::string url() const;
-
- private:
-  pid_t pid_ = -1;
-  int port_ = 0;
-  int hold_fd_ = -1;
-};
+ChildServer start_delay_proxy(int upstream_port, int delay_ms, int lifetime_s = 900);
 
 }  // namespace sonivo::bench

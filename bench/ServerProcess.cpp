@@ -10,15 +10,15 @@
 
 namespace sonivo::bench {
 
-ServerProcess::ServerProcess(int64_t size) {
+ChildServer start_pattern_server(int64_t size) {
   int port_pipe[2];
   int hold_pipe[2];
   if (::pipe(port_pipe) != 0 || ::pipe(hold_pipe) != 0) {
     std::perror("pipe");
     std::exit(1);
   }
-  pid_ = ::fork();
-  if (pid_ == 0) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
     ::close(port_pipe[0]);
     ::close(hold_pipe[1]);
     testing::FaultServer server(testing::FaultServer::pattern(0, size), 200000);
@@ -33,21 +33,13 @@ ServerProcess::ServerProcess(int64_t size) {
   }
   ::close(port_pipe[1]);
   ::close(hold_pipe[0]);
-  hold_fd_ = hold_pipe[1];
-  if (::read(port_pipe[0], &port_, sizeof port_) != sizeof port_) {
+  int port = 0;
+  if (::read(port_pipe[0], &port, sizeof port) != sizeof port) {
     std::fprintf(stderr, "server did not start\n");
     std::exit(1);
   }
   ::close(port_pipe[0]);
-}
-
-ServerProcess::~ServerProcess() {
-  ::close(hold_fd_);
-  ::waitpid(pid_, nullptr, 0);
-}
-
-std::string ServerProcess::url() const {
-  return "http://127.0.0.1:" + std::to_string(port_) + "/file.bin";
+  return ChildServer(pid, port, hold_pipe[1]);
 }
 
 }  // namespace sonivo::bench

@@ -27,8 +27,9 @@ namespace {
 
 using sonivo::RangeDownloader;
 using sonivo::Text;
+using sonivo::bench::ChildServer;
 using sonivo::bench::reset_peak;
-using sonivo::bench::ServerProcess;
+using sonivo::bench::start_pattern_server;
 using sonivo::bench::status_kb;
 
 constexpr long CHUNK = 20480;
@@ -165,7 +166,7 @@ int main(int argc, char** argv) {
   std::printf("|---|---|---|---|---|---|---|\n");
   for (const int64_t mb : {small_mb, large_mb}) {
     const int64_t size = mb * 1024 * 1024;
-    ServerProcess server(size);
+    const ChildServer server = start_pattern_server(size);
     const std::string url = server.url();
     // A warm-up, then the three ways in turn, round after round, so that a change in the
     // machine's load touches all of them alike.

@@ -48,9 +48,10 @@ namespace {
 namespace main_window = sonivo::main_window;
 
 using sonivo::Text;
-using sonivo::bench::DelayProxy;
+using sonivo::bench::ChildServer;
 using sonivo::bench::reset_peak;
-using sonivo::bench::ServerProcess;
+using sonivo::bench::start_delay_proxy;
+using sonivo::bench::start_pattern_server;
 using sonivo::bench::status_kb;
 
 constexpr long CHUNK = 20480;
@@ -230,10 +231,10 @@ int main(int argc, char** argv) {
   const std::string path = folder + "/file.bin";
 
   // Servers and proxy first: they are forked, which must happen before Qt's threads.
-  ServerProcess small_server(small_mb * 1024 * 1024);
-  ServerProcess large_server(large_mb * 1024 * 1024);
-  ServerProcess delayed_server(delayed_mb * 1024 * 1024);
-  DelayProxy proxy(delayed_server.port(), DELAY_MS);
+  const ChildServer small_server = start_pattern_server(small_mb * 1024 * 1024);
+  const ChildServer large_server = start_pattern_server(large_mb * 1024 * 1024);
+  const ChildServer delayed_server = start_pattern_server(delayed_mb * 1024 * 1024);
+  const ChildServer proxy = start_delay_proxy(delayed_server.port(), DELAY_MS);
 
   curl_global_init(CURL_GLOBAL_DEFAULT);
   sonivo::prepare_toolkit_environment();
@@ -246,9 +247,8 @@ int main(int argc, char** argv) {
       "peak growth window | peak growth reference | `run` alone | ratio |\n",
       rounds);
   std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
-  for (const auto& [mb, server] :
-       {std::pair<int64_t, const ServerProcess*>{small_mb, &small_server},
-        {large_mb, &large_server}}) {
+  for (const auto& [mb, server] : {std::pair<int64_t, const ChildServer*>{small_mb, &small_server},
+                                   {large_mb, &large_server}}) {
     const Pair pair = measure(server->url(), path, mb * 1024 * 1024, rounds);
     std::printf(
         "| 20 KB ranges | %ld MB | %.3f s | %.3f s | %.2f | %.0f | %ld KB | %ld KB | %.3f s | "

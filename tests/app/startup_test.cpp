@@ -38,6 +38,14 @@ void print_boxes() {
   });
 }
 
+// The toolkit started in a child, with the window templates of `folder`.
+void start_toolkit_with_templates(const QString& folder) {
+  toolkit();
+  print_boxes();
+  app::set_template_folder(folder);
+  start_toolkit();
+}
+
 std::string hook_marker;
 void marking_hook() {
   std::ofstream(hook_marker) << "ran";
@@ -153,14 +161,8 @@ TEST_F(StartupStops, AStopDuringTheStopsBoxEndsAtOnceWithMinusOne) {
 TEST_F(StartupStops, UnreadableTemplatesAreAFatalStop) {
   std::ofstream(folder.path() / "MainWindow.ui") << "<ui/>";  // the other two are missing
   const QString templates = QString::fromStdString(folder.str() + "/");
-  EXPECT_EXIT(
-      {
-        toolkit();
-        print_boxes();
-        app::set_template_folder(templates);
-        start_toolkit();
-      },
-      ::testing::ExitedWithCode(255), "title=错误 text=.*错误信息：载入窗口模板数据段出错!");
+  EXPECT_EXIT({ start_toolkit_with_templates(templates); }, ::testing::ExitedWithCode(255),
+              "title=错误 text=.*错误信息：载入窗口模板数据段出错!");
 }
 
 TEST_F(StartupStops, AStartWindowThatDoesNotBuildIsAFatalStop) {
@@ -170,10 +172,7 @@ TEST_F(StartupStops, AStartWindowThatDoesNotBuildIsAFatalStop) {
   const QString templates = QString::fromStdString(folder.str() + "/");
   EXPECT_EXIT(
       {
-        toolkit();
-        print_boxes();
-        app::set_template_folder(templates);
-        start_toolkit();
+        start_toolkit_with_templates(templates);
         create_shared_state();
         register_release_hook();
         app::register_exit_hook(marking_hook);

@@ -56,11 +56,6 @@ constexpr char FIXTURE_AUDIO_LINK[] =
 constexpr char SOUND_PAGE[] = "/sound/8842";
 constexpr char FILE_NAME[] = "夜空中最亮的星（钢琴版）.mp3";
 
-std::string read_bytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // The sound page fixture with its audio address pointing at `audio_url`.
 std::string sound_page_for(const std::string& audio_url) {
   std::ifstream in(std::string(SONIVO_TEST_DATA) + "/sound_page.html", std::ios::binary);
@@ -126,7 +121,7 @@ TEST_F(DownloadGuiTest, ResolveThenDownloadThenAgainThenCancel) {
   EXPECT_TRUE(window_services().disabled(main_window::ref::CANCEL_BUTTON));
   press_download();
 
-  EXPECT_EQ(read_bytes(target()), FaultServer::pattern(0, CONTENT_SIZE));
+  EXPECT_EQ(testing::file_contents(target()), FaultServer::pattern(0, CONTENT_SIZE));
   ASSERT_EQ(box_texts(), std::vector<Text>{gbk("下载完毕")});
   EXPECT_EQ(recorder.message_boxes[0].title, gbk("信息："));  // the default title
   EXPECT_EQ(recorder.message_boxes[0].flags, MB_OK);
@@ -148,7 +143,7 @@ TEST_F(DownloadGuiTest, ResolveThenDownloadThenAgainThenCancel) {
   press_download();
   ASSERT_EQ(files.range_log().size(), 6u);
   EXPECT_EQ(files.range_log().back(), "bytes=100000-120479");
-  EXPECT_EQ(read_bytes(target()), FaultServer::pattern(0, CONTENT_SIZE));
+  EXPECT_EQ(testing::file_contents(target()), FaultServer::pattern(0, CONTENT_SIZE));
   EXPECT_EQ(box_texts(), (std::vector<Text>{gbk("下载完毕"), gbk("下载完毕")}));
 
   // 取消 was enabled by the first press; it has no handler, so nothing at all changes.
@@ -161,7 +156,7 @@ TEST_F(DownloadGuiTest, ResolveThenDownloadThenAgainThenCancel) {
   EXPECT_EQ(window_services().position(main_window::ref::PROGRESS_BAR), 100);
   EXPECT_EQ(files.requests().size(), 6u);
   EXPECT_EQ(box_texts().size(), 2u);
-  EXPECT_EQ(read_bytes(target()), FaultServer::pattern(0, CONTENT_SIZE));
+  EXPECT_EQ(testing::file_contents(target()), FaultServer::pattern(0, CONTENT_SIZE));
   EXPECT_EQ(shared_downloader->busy(), 0);
 }
 
@@ -170,11 +165,11 @@ TEST_F(DownloadGuiTest, InterruptedDownloadIsContinuedByTheNextPress) {
   files.set_fault_at(2, Fault::DropMidBody);
   press_download();
   EXPECT_EQ(box_texts(), std::vector<Text>{gbk("与服务器的连接已中断")});
-  EXPECT_EQ(read_bytes(target()), FaultServer::pattern(0, 2 * 20480));
+  EXPECT_EQ(testing::file_contents(target()), FaultServer::pattern(0, 2 * 20480));
   EXPECT_EQ(window_services().position(main_window::ref::PROGRESS_BAR), 40);  // 40960 of 100000
 
   press_download();
-  EXPECT_EQ(read_bytes(target()), FaultServer::pattern(0, CONTENT_SIZE));
+  EXPECT_EQ(testing::file_contents(target()), FaultServer::pattern(0, CONTENT_SIZE));
   EXPECT_EQ(box_texts(), (std::vector<Text>{gbk("与服务器的连接已中断"), gbk("下载完毕")}));
   EXPECT_EQ(files.range_log()[3], "bytes=40960-61439");  // continued where the file ends
   EXPECT_EQ(window_services().position(main_window::ref::PROGRESS_BAR), 100);
@@ -193,10 +188,10 @@ TEST_F(DownloadGuiTest, FileChangedOnTheServerIsDownloadedUnderAnotherName) {
 
   press_download();
   ASSERT_EQ(box_texts(), std::vector<Text>{changed});
-  EXPECT_TRUE(read_bytes(target()) == old_part);
+  EXPECT_TRUE(testing::file_contents(target()) == old_part);
   press_download();
   EXPECT_EQ(box_texts(), (std::vector<Text>{changed, changed}));
-  EXPECT_TRUE(read_bytes(target()) == old_part);
+  EXPECT_TRUE(testing::file_contents(target()) == old_part);
 
   auto* name = find_control_as<QLineEdit>(main_window::WINDOW, main_window::NAME_BOX);
   ASSERT_NE(name, nullptr);
@@ -204,8 +199,8 @@ TEST_F(DownloadGuiTest, FileChangedOnTheServerIsDownloadedUnderAnotherName) {
   QTest::keyClicks(name, QStringLiteral("new.mp3"));
   press_download();
   EXPECT_EQ(box_texts().back(), gbk("下载完毕"));
-  EXPECT_TRUE(read_bytes(drive_d.path() / "Tavex" / "new.mp3") == replacement);
-  EXPECT_TRUE(read_bytes(target()) == old_part);
+  EXPECT_TRUE(testing::file_contents(drive_d.path() / "Tavex" / "new.mp3") == replacement);
+  EXPECT_TRUE(testing::file_contents(target()) == old_part);
 }
 
 TEST_F(DownloadGuiTest, DownloadBeforeResolveShowsTheNoticeAndCreatesTheFolder) {
@@ -412,7 +407,7 @@ TEST_F(DownloadGuiTest, ManyFastRangesEndWithTheLastValuesOnTheScreenWhenTheBoxO
     const long flushes = app::qt_window_services().frame_pacer().flushes() - flushes_before;
 
     ASSERT_EQ(box_texts(), std::vector<Text>{gbk("下载完毕")});
-    EXPECT_EQ(read_bytes(target()), FaultServer::pattern(0, BIG_SIZE));
+    EXPECT_EQ(testing::file_contents(target()), FaultServer::pattern(0, BIG_SIZE));
     EXPECT_EQ(window_services().position(main_window::ref::PROGRESS_BAR), 100);
     EXPECT_NE(utf8_of(label()).find("下载进度：100%"), std::string::npos) << utf8_of(label());
     ASSERT_FALSE(bar_at_box.isNull());

@@ -34,11 +34,6 @@ constexpr int64_t SOUND_SIZE = 307317;
 constexpr int64_t OTHER_SIZE = 400000;
 const char* const DATE = "Tue, 05 May 2020 10:00:00 GMT";
 
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 void write_file(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
@@ -99,7 +94,7 @@ TEST_F(DownloadTabResumeTest, FinishedDownloadOfAnotherSoundIsLeftAsItIs) {
   press_download_for(server);
 
   EXPECT_EQ(box_texts(), std::vector<Text>{status_text_of(RunOutcome::FileInTheWay)});
-  EXPECT_TRUE(read_file(target()) == other);
+  EXPECT_TRUE(testing::file_contents(target()) == other);
   EXPECT_FALSE(std::filesystem::exists(record()));
   EXPECT_EQ(server.range_log(), std::vector<std::string>{range(OTHER_SIZE)});
 }
@@ -117,7 +112,7 @@ TEST_F(DownloadTabResumeTest, PartOfAnotherSoundIsLeftAsItIs) {
     press_download_for(server);
 
     EXPECT_EQ(box_texts(), std::vector<Text>{status_text_of(RunOutcome::FileInTheWay)});
-    EXPECT_TRUE(read_file(target()) == other);
+    EXPECT_TRUE(testing::file_contents(target()) == other);
     EXPECT_FALSE(std::filesystem::exists(record()));
     EXPECT_EQ(server.range_log(), (std::vector<std::string>{range(100000), range(79520)}));
   }
@@ -171,19 +166,19 @@ TEST_F(DownloadTabResumeTest, FileReplacedOnTheServerMidDownloadIsNeverContinued
     press_download_for(server);
     EXPECT_EQ(box_texts(), std::vector<Text>{changed});
     const std::string old_part = sound.substr(0, 40960);
-    EXPECT_TRUE(read_file(target()) == old_part);
+    EXPECT_TRUE(testing::file_contents(target()) == old_part);
 
     press_download_for(server);  // as the first line says
     EXPECT_EQ(box_texts(), (std::vector<Text>{changed, changed}));
-    EXPECT_TRUE(read_file(target()) == old_part);
+    EXPECT_TRUE(testing::file_contents(target()) == old_part);
     EXPECT_EQ(server.range_log(),
               (std::vector<std::string>{range(0), range(20480), range(40960), range(40960)}));
 
     ui.set_text(main_window::ref::NAME_BOX, gbk("晴天(新).mp3"));  // as the second line says
     press_download_for(server);
     EXPECT_EQ(box_texts().back(), status_text_of(RunOutcome::Complete));
-    EXPECT_TRUE(read_file(folder() / "晴天(新).mp3") == replacement);
-    EXPECT_TRUE(read_file(target()) == old_part);
+    EXPECT_TRUE(testing::file_contents(folder() / "晴天(新).mp3") == replacement);
+    EXPECT_TRUE(testing::file_contents(target()) == old_part);
     EXPECT_FALSE(std::filesystem::exists(folder() / "晴天(新).mp3.sonivo-part"));
   }
 }
@@ -234,7 +229,7 @@ TEST_F(DownloadTabResumeTest, RecordOfAFileTheUserDeletedOrCutDoesNoHarm) {
     press_download_for(server);
 
     EXPECT_EQ(box_texts(), (std::vector<Text>{Text("Service Unavailable"), gbk("下载完毕")}));
-    EXPECT_TRUE(read_file(target()) == small);
+    EXPECT_TRUE(testing::file_contents(target()) == small);
     EXPECT_FALSE(std::filesystem::exists(record()));
     const std::vector<std::string> log = server.range_log();
     EXPECT_EQ(std::vector<std::string>(log.begin() + 2, log.end()), c.second_press);

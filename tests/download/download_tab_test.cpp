@@ -29,11 +29,6 @@ using sonivo::testing::TempFolder;
 
 constexpr int64_t CONTENT_SIZE = 50000;
 
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 class DownloadTabTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -86,7 +81,7 @@ TEST_F(DownloadTabTest, DownloadsThenResumesWithOne416) {
   resolved_sound().audio_link = Text(server.url());
   start_download();
 
-  EXPECT_EQ(read_file(target()), FaultServer::pattern(0, CONTENT_SIZE));
+  EXPECT_EQ(testing::file_contents(target()), FaultServer::pattern(0, CONTENT_SIZE));
   EXPECT_EQ(box_texts(), std::vector<Text>{gbk("下载完毕")});
   EXPECT_FALSE(std::filesystem::exists(record()));      // nothing left to clean up
   EXPECT_FALSE(ui.message_boxes[0].title.has_value());  // the default title
@@ -105,7 +100,7 @@ TEST_F(DownloadTabTest, DownloadsThenResumesWithOne416) {
   start_download();
   EXPECT_EQ(server.range_log().size(), 4u);
   EXPECT_EQ(server.range_log().back(), "bytes=50000-70479");
-  EXPECT_EQ(read_file(target()).size(), static_cast<std::size_t>(CONTENT_SIZE));
+  EXPECT_EQ(testing::file_contents(target()).size(), static_cast<std::size_t>(CONTENT_SIZE));
   EXPECT_EQ(box_texts(), (std::vector<Text>{gbk("下载完毕"), gbk("下载完毕")}));
   EXPECT_FALSE(std::filesystem::exists(record()));
 }
@@ -140,10 +135,10 @@ TEST_F(DownloadTabTest, InterruptedDownloadIsContinuedByTheNextPress) {
     server.set_fault_at(1, Fault::Unavailable503);
     resolved_sound().audio_link = Text(server.url());
     start_download();
-    EXPECT_EQ(read_file(target()).size(), 20480u);
+    EXPECT_EQ(testing::file_contents(target()).size(), 20480u);
     EXPECT_TRUE(std::filesystem::exists(record()));
     start_download();
-    EXPECT_TRUE(read_file(target()) == FaultServer::pattern(0, CONTENT_SIZE));
+    EXPECT_TRUE(testing::file_contents(target()) == FaultServer::pattern(0, CONTENT_SIZE));
     EXPECT_EQ(box_texts(), (std::vector<Text>{Text("Service Unavailable"), gbk("下载完毕")}));
     EXPECT_EQ(server.range_log(), c.ranges);
     EXPECT_FALSE(std::filesystem::exists(record()));
@@ -158,7 +153,7 @@ TEST_F(DownloadTabTest, ServerIgnoringRangesLeavesFileUnchanged) {
   std::ofstream(target(), std::ios::binary) << "part";
   start_download();
   EXPECT_EQ(box_texts(), std::vector<Text>{gbk("服务器不支持断点续传！")});
-  EXPECT_EQ(read_file(target()), "part");
+  EXPECT_EQ(testing::file_contents(target()), "part");
 }
 
 TEST_F(DownloadTabTest, EmptyNameAndFolderWithoutBackslash) {
@@ -174,7 +169,8 @@ TEST_F(DownloadTabTest, EmptyNameAndFolderWithoutBackslash) {
   ui.set_text(main_window::ref::NAME_BOX, Text("song.mp3"));
   start_download();
   EXPECT_TRUE(std::filesystem::is_directory(drive_d.path() / "Music"));
-  EXPECT_EQ(read_file(drive_d.path() / "Musicsong.mp3"), FaultServer::pattern(0, CONTENT_SIZE));
+  EXPECT_EQ(testing::file_contents(drive_d.path() / "Musicsong.mp3"),
+            FaultServer::pattern(0, CONTENT_SIZE));
 }
 
 // The page writes "&" in an attribute as "&amp;": the server is asked for the address the
@@ -186,7 +182,7 @@ TEST_F(DownloadTabTest, CharacterReferencesInTheAudioAddressAreDecodedOnTheWire)
   start_download();
 
   EXPECT_EQ(box_texts(), std::vector<Text>{gbk("下载完毕")});
-  EXPECT_EQ(read_file(target()), FaultServer::pattern(0, CONTENT_SIZE));
+  EXPECT_EQ(testing::file_contents(target()), FaultServer::pattern(0, CONTENT_SIZE));
   const auto requests = server.requests();
   ASSERT_FALSE(requests.empty());
   for (const auto& request : requests) {
@@ -211,7 +207,8 @@ TEST_F(DownloadTabTest, LongTitleIsProposedAsANameThatCanBeWritten) {
   EXPECT_EQ(box_texts(), std::vector<Text>{gbk("下载完毕")});
   const std::string host_name = utf8_of(name);
   EXPECT_LE(host_name.size(), 255u);
-  EXPECT_EQ(read_file(drive_d.path() / "Tavex" / host_name), FaultServer::pattern(0, CONTENT_SIZE));
+  EXPECT_EQ(testing::file_contents(drive_d.path() / "Tavex" / host_name),
+            FaultServer::pattern(0, CONTENT_SIZE));
 }
 
 // A server that refuses with a reason phrase reading exactly like the text of a file changed

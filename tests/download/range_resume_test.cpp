@@ -37,11 +37,6 @@ void record_done(const Text&, int32_t, const Text& status_text, int32_t) {
   done_texts.push_back(status_text);
 }
 
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 void write_file(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
@@ -76,12 +71,12 @@ class RangeResumeTest : public ::testing::Test {
     ASSERT_TRUE(downloader.set_target_file(gbk(target.string())));
     downloader.set_chunk_kb(20);
   }
-  std::string file() const { return read_file(target); }
+  std::string file() const { return testing::file_contents(target); }
   std::optional<ResumeRecord> stored_record() const {
     if (!std::filesystem::exists(record)) {
       return std::nullopt;
     }
-    return parse_resume_record(read_file(record));
+    return parse_resume_record(testing::file_contents(record));
   }
 
   TempFolder folder;
@@ -203,7 +198,7 @@ TEST_P(NotAPartTest, FileIsLeftAsItIs) {
   EXPECT_TRUE(file() == c.file) << "the file was changed";
   EXPECT_EQ(std::filesystem::exists(record), c.record.has_value());
   if (c.record) {
-    EXPECT_EQ(read_file(record), record_bytes);
+    EXPECT_EQ(testing::file_contents(record), record_bytes);
   }
   EXPECT_EQ(server.range_log(), c.ranges);
 }
@@ -381,7 +376,7 @@ TEST_F(RangeResumeTest, FileReplacedWhileItsRecordStayedIsCompared) {
     configure(fresh.url());
     EXPECT_FALSE(downloader.run());
     ASSERT_TRUE(stored_record().has_value());
-    const std::string record_bytes = read_file(record);
+    const std::string record_bytes = testing::file_contents(record);
     const auto left = std::filesystem::last_write_time(target);
 
     const std::string other = other_sound(c.size);
@@ -391,7 +386,7 @@ TEST_F(RangeResumeTest, FileReplacedWhileItsRecordStayedIsCompared) {
     EXPECT_FALSE(downloader.run());
     EXPECT_EQ(downloader.status_text(), status_text_of(RunOutcome::FileInTheWay));
     EXPECT_TRUE(file() == other);
-    EXPECT_EQ(read_file(record), record_bytes);
+    EXPECT_EQ(testing::file_contents(record), record_bytes);
     EXPECT_EQ(fresh.range_log(), (std::vector<std::string>{range(0), range(CHUNK), range(c.size),
                                                            range(c.size - CHUNK)}));
   }
@@ -421,14 +416,14 @@ TEST_F(RangeResumeTest, LongNameGetsARecordThatFits) {
   EXPECT_LE(others[0].size(), 255u);
   EXPECT_TRUE(others[0].ends_with(".sonivo-part")) << others[0];
   EXPECT_EQ(others[0].rfind(name.substr(0, 60), 0), 0u) << others[0];
-  const auto stored = parse_resume_record(read_file(folder.path() / others[0]));
+  const auto stored = parse_resume_record(testing::file_contents(folder.path() / others[0]));
   ASSERT_TRUE(stored.has_value());
   EXPECT_EQ(stored->etag, Text("\"v1\""));
 
   EXPECT_TRUE(downloader.run());  // the record vouches: nothing is asked for twice
   EXPECT_EQ(server.range_log(),
             (std::vector<std::string>{range(0), range(CHUNK), range(CHUNK), range(2 * CHUNK)}));
-  EXPECT_TRUE(read_file(folder.path() / name) == content);
+  EXPECT_TRUE(testing::file_contents(folder.path() / name) == content);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()),
                           std::filesystem::directory_iterator()),
             1);

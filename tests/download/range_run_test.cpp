@@ -81,11 +81,6 @@ void record_done(const Text& url, int32_t http_status, const Text& status_text, 
   recorder.done.push_back({url.str(), http_status, status_text, percent});
 }
 
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 void write_file(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
@@ -163,7 +158,7 @@ class RangeRunTest : public ::testing::Test {
     EXPECT_EQ(downloader.total_length(), 0);
   }
 
-  std::string file() const { return read_file(target); }
+  std::string file() const { return testing::file_contents(target); }
   std::filesystem::path record() const { return folder.path() / "song.mp3.sonivo-part"; }
 
   TempFolder folder;

@@ -45,13 +45,8 @@ using testing::TempFolder;
 
 constexpr int WAIT_MS = 20000;  // bounds every wait; a working run needs a few seconds
 
-std::string read_binary(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 std::string sound_page(const std::string& audio_link) {
-  std::string page = read_binary(std::string(SONIVO_TEST_DATA) + "/sound_page.html");
+  std::string page = testing::file_contents(std::string(SONIVO_TEST_DATA) + "/sound_page.html");
   const std::string start = "book_radio\" data-url=\"";
   const std::size_t from = page.find(start) + start.size();
   return page.replace(from, page.find("\">", from) - from, audio_link);
@@ -67,7 +62,7 @@ std::vector<std::string> targets(const PlainServer& server) {
 }
 
 std::string tone_mp3() {
-  return read_binary(std::string(SONIVO_TEST_DATA) + "/preview/tone-1s.mp3");
+  return testing::file_contents(std::string(SONIVO_TEST_DATA) + "/preview/tone-1s.mp3");
 }
 
 QString page_text(QWebEnginePage* page) {

@@ -45,11 +45,6 @@ using testing::TempFolder;
 
 const char* const SOUND_NAME = "夜空中最亮的星（钢琴版）";  // the fixture's
 
-std::string read_binary(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // The fixture page with the values of two of its fields replaced.
 std::string replace_value(std::string page, const std::string& start, const std::string& end,
                           const std::string& value) {
@@ -61,7 +56,7 @@ std::string replace_value(std::string page, const std::string& start, const std:
   return page.replace(from + start.size(), to - from - start.size(), value);
 }
 std::string sound_page(const std::string& audio_link, const std::string& cover_url) {
-  std::string page = read_binary(std::string(SONIVO_TEST_DATA) + "/sound_page.html");
+  std::string page = testing::file_contents(std::string(SONIVO_TEST_DATA) + "/sound_page.html");
   page = replace_value(page, "book_radio\" data-url=\"", "\">", audio_link);
   return replace_value(page, "alt=\"cover\" src=\"", "\"/>", cover_url);
 }
@@ -252,7 +247,7 @@ TEST_F(PreviewGui, CoverWindowShowsPngJpegAndAnimatedGifStretchedToTheBox) {
        .animated = false,
        .tolerance = 24},  // tall
       {.name = "gif",
-       .bytes = read_binary(std::string(SONIVO_TEST_DATA) + "/preview/quadrants.gif"),
+       .bytes = testing::file_contents(std::string(SONIVO_TEST_DATA) + "/preview/quadrants.gif"),
        .animated = true,
        .tolerance = 0},
   };
@@ -333,7 +328,7 @@ TEST_F(PreviewGui, RightClickSavesTheDownloadedBytesAndProposesTheLastPathInThat
       click(cover_window::WINDOW, cover_window::PICTURE, Qt::RightButton);
       folder_empty_after_cancel = std::filesystem::is_empty(folder.path());
       click(cover_window::WINDOW, cover_window::PICTURE, Qt::RightButton);
-      saved_bytes = read_binary(saved);
+      saved_bytes = testing::file_contents(saved);
       click(cover_window::WINDOW, cover_window::PICTURE, Qt::RightButton);
     } else {
       click(cover_window::WINDOW, cover_window::PICTURE, Qt::RightButton);
@@ -346,7 +341,7 @@ TEST_F(PreviewGui, RightClickSavesTheDownloadedBytesAndProposesTheLastPathInThat
   EXPECT_EQ(openings, 2);
   EXPECT_TRUE(folder_empty_after_cancel);
   EXPECT_EQ(saved_bytes, jpeg);  // JPEG data under a .png name, not converted
-  EXPECT_EQ(read_binary(saved), jpeg);
+  EXPECT_EQ(testing::file_contents(saved), jpeg);
   ASSERT_EQ(recorder.file_dialogs.size(), 4u);
   EXPECT_TRUE(recorder.file_dialogs[0].file_name.empty());
   EXPECT_TRUE(recorder.file_dialogs[1].file_name.empty());

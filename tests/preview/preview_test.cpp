@@ -28,11 +28,6 @@ using testing::TempFolder;
 // Not a real PNG: the viewer must keep and save whatever bytes arrive.
 const std::string PICTURE = std::string("\x89PNG\r\n\x1a\n\0\x01\x02\xff", 12);
 
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 class PreviewTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -116,13 +111,13 @@ TEST_F(PreviewTest, CoverIsDownloadedAndSavedByteForByte) {
   const auto target = folder.path() / "cover.png";
   ui.next_file_dialog_answers.push_back(FileDialogAnswer{true, Text(target.string())});
   save_cover_picture({});
-  EXPECT_EQ(read_file(target), PICTURE);
+  EXPECT_EQ(testing::file_contents(target), PICTURE);
 
   // Cancelled: nothing written, not even to the path the dialog still holds.
   std::ofstream(target, std::ios::binary | std::ios::trunc) << "changed since";
   save_cover_picture({});
   EXPECT_EQ(ui.calls.back(), "run_file_dialog CoverWindow/通用对话框1");
-  EXPECT_EQ(read_file(target), "changed since");
+  EXPECT_EQ(testing::file_contents(target), "changed since");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
 }
 
@@ -149,7 +144,7 @@ TEST_F(PreviewTest, SavingReplacesAnExistingFileEntirely) {
   open_cover_window();
   ui.next_file_dialog_answers.push_back(FileDialogAnswer{true, Text(target.string())});
   save_cover_picture({});
-  EXPECT_EQ(read_file(target), PICTURE);
+  EXPECT_EQ(testing::file_contents(target), PICTURE);
 }
 
 TEST_F(PreviewTest, ErrorPageIsKeptAndUnreachableCoverSavesEmptyFile) {

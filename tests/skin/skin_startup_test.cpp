@@ -26,11 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 using sonivo::testing::TempFolder;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 std::vector<std::string> lines_of(const fs::path& path) {
   std::vector<std::string> lines;
   std::ifstream in(path);
@@ -54,6 +49,16 @@ const std::vector<std::string> PROGRAM_CALLS = {
 class SkinStartupTest : public ::testing::Test {
  protected:
   void SetUp() override { fs::create_directories(windows()); }
+
+  // The probe copied into a folder of its own, with the recording skin library beside it.
+  fs::path program_with_recording_skin() const {
+    const fs::path program_folder = folder.path() / "program";
+    fs::create_directories(program_folder);
+    const fs::path program = program_folder / "sonivo-helper";
+    fs::copy_file(SONIVO_STARTUP_PROBE, program);
+    fs::copy_file(SONIVO_RECORDING_SKIN, program_folder / "jedata.dll");
+    return program;
+  }
 
   // Runs the probe with C: at `drive_c_root`; returns its exit code (-1 reads as 255).
   int start(const fs::path& program = SONIVO_STARTUP_PROBE) {
@@ -126,12 +131,12 @@ class SkinStartupTest : public ::testing::Test {
 
 TEST_F(SkinStartupTest, WritesBothImagesAtEveryStartAndWearsTheSkin) {
   ASSERT_EQ(start(), 0);
-  const std::string library = read_file(windows() / "jedata.dll");
-  const std::string skin_file = read_file(windows() / "win8.she");
+  const std::string library = testing::file_contents(windows() / "jedata.dll");
+  const std::string skin_file = testing::file_contents(windows() / "win8.she");
   EXPECT_EQ(library, skin_library_image().data());
-  EXPECT_EQ(library, read_file(SONIVO_BUILT_SKIN_LIBRARY));
+  EXPECT_EQ(library, testing::file_contents(SONIVO_BUILT_SKIN_LIBRARY));
   EXPECT_EQ(skin_file, skin_file_image().data());
-  EXPECT_EQ(skin_file, read_file(SONIVO_SKIN_FILE));
+  EXPECT_EQ(skin_file, testing::file_contents(SONIVO_SKIN_FILE));
   EXPECT_EQ(skin_file.substr(0, 4), ".SHE");
   // Our library did the work: the main window was shown tinted.
   EXPECT_TRUE(has_line("shown|MainWindow"));
@@ -142,17 +147,13 @@ TEST_F(SkinStartupTest, WritesBothImagesAtEveryStartAndWearsTheSkin) {
   std::ofstream(windows() / "win8.she", std::ios::trunc) << std::string(20000, 'x');
   fs::remove(report);
   ASSERT_EQ(start(), 0);
-  EXPECT_EQ(read_file(windows() / "jedata.dll"), skin_library_image().data());
-  EXPECT_EQ(read_file(windows() / "win8.she"), skin_file_image().data());
+  EXPECT_EQ(testing::file_contents(windows() / "jedata.dll"), skin_library_image().data());
+  EXPECT_EQ(testing::file_contents(windows() / "win8.she"), skin_file_image().data());
   EXPECT_TRUE(has_line("shown|MainWindow"));
 }
 
 TEST_F(SkinStartupTest, LibraryInTheProgramFolderIsTheOneLoaded) {
-  const fs::path program_folder = folder.path() / "program";
-  fs::create_directories(program_folder);
-  const fs::path program = program_folder / "sonivo-helper";
-  fs::copy_file(SONIVO_STARTUP_PROBE, program);
-  fs::copy_file(SONIVO_RECORDING_SKIN, program_folder / "jedata.dll");
+  const fs::path program = program_with_recording_skin();
 
   ASSERT_EQ(start(program), 0);
   // The three calls, once each, in order, and all before the main window was shown.
@@ -166,16 +167,12 @@ TEST_F(SkinStartupTest, LibraryInTheProgramFolderIsTheOneLoaded) {
   EXPECT_EQ(lines[lines.size() - 2], "unloaded");
   EXPECT_EQ(lines.back(), "program ended");
   // The copy written to the Windows folder was not used, though it was written.
-  EXPECT_EQ(read_file(windows() / "jedata.dll"), skin_library_image().data());
+  EXPECT_EQ(testing::file_contents(windows() / "jedata.dll"), skin_library_image().data());
   EXPECT_FALSE(has_line("highlight|" + tinted_accent(skin_file_image().data())));
 }
 
 TEST_F(SkinStartupTest, PreviewWindowsDoNotTintAgain) {
-  const fs::path program_folder = folder.path() / "program";
-  fs::create_directories(program_folder);
-  const fs::path program = program_folder / "sonivo-helper";
-  fs::copy_file(SONIVO_STARTUP_PROBE, program);
-  fs::copy_file(SONIVO_RECORDING_SKIN, program_folder / "jedata.dll");
+  const fs::path program = program_with_recording_skin();
   open_previews = true;
 
   ASSERT_EQ(start(program), 0);
@@ -194,8 +191,8 @@ TEST_F(SkinStartupTest, LibraryInUseByAnotherCopyIsLeftAndLoaded) {
   const int code = start();
   library::free_library(first_copy);
   ASSERT_EQ(code, 0);
-  EXPECT_EQ(read_file(in_use), read_file(SONIVO_RECORDING_SKIN));
-  EXPECT_EQ(read_file(windows() / "win8.she"), skin_file_image().data());
+  EXPECT_EQ(testing::file_contents(in_use), testing::file_contents(SONIVO_RECORDING_SKIN));
+  EXPECT_EQ(testing::file_contents(windows() / "win8.she"), skin_file_image().data());
   EXPECT_EQ(skin_calls(), PROGRAM_CALLS);
   EXPECT_TRUE(has_line("shown|MainWindow"));
 }
@@ -223,8 +220,9 @@ TEST_F(SkinStartupTest, ReadOnlyFilesAreSkippedAndTheExistingOnesUsed) {
   ::chmod((windows() / "jedata.dll").c_str(), 0555);
 
   ASSERT_EQ(start(), 0);
-  EXPECT_EQ(read_file(windows() / "win8.she"), red_skin);
-  EXPECT_EQ(read_file(windows() / "jedata.dll"), read_file(SONIVO_RECORDING_SKIN));
+  EXPECT_EQ(testing::file_contents(windows() / "win8.she"), red_skin);
+  EXPECT_EQ(testing::file_contents(windows() / "jedata.dll"),
+            testing::file_contents(SONIVO_RECORDING_SKIN));
   EXPECT_EQ(skin_calls(), PROGRAM_CALLS);
   EXPECT_TRUE(has_line("shown|MainWindow"));
 }
@@ -235,8 +233,8 @@ TEST_F(SkinStartupTest, ReadOnlySkinFileIsTheOneOurLibraryWears) {
   ::chmod((windows() / "win8.she").c_str(), 0444);
 
   ASSERT_EQ(start(), 0);
-  EXPECT_EQ(read_file(windows() / "win8.she"), red_skin);
-  EXPECT_EQ(read_file(windows() / "jedata.dll"), skin_library_image().data());
+  EXPECT_EQ(testing::file_contents(windows() / "win8.she"), red_skin);
+  EXPECT_EQ(testing::file_contents(windows() / "jedata.dll"), skin_library_image().data());
   EXPECT_TRUE(has_line("highlight|" + tinted_accent(red_skin)));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// A fresh folder under the system's temporary folder, removed with everything in it.
+// A fresh folder under the system's temporary folder, removed with everything in it; and
+// the bytes of a file, as the tests read back what was written.
 
 #include <filesystem>
 #include <string>
@@ -19,5 +20,8 @@ class TempFolder {
  private:
   std::filesystem::path path_;
 };
+
+// Every byte of the file at `path`; empty when it cannot be read.
+std::string file_contents(const std::filesystem::path& path);
 
 }  // namespace sonivo::testing
