@@ -67,8 +67,6 @@ cat > "$work/shoot.sh" <<SHOT
 #!/usr/bin/env bash
 set -euo pipefail
 export SONIVO_COMMUNITY_HOST=127.0.0.1:$port SONIVO_MAKER_SITE_HOST=127.0.0.1:9
-export SONIVO_PLAYER_HOST=127.0.0.1:9 SONIVO_DRIVE_C="$work/drive_c" SONIVO_DRIVE_D="$work/drive_d"
-export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu"
 source "$work/start-program.sh"
 id=\$(find_window "Sonivo")
 sleep 1

@@ -16,9 +16,12 @@ port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); pr
 [ "$(id -u)" -ne 0 ] || export QTWEBENGINE_DISABLE_SANDBOX=1
 
 # What every shot does first under the virtual X server, sourced by it once it has exported
-# the program's environment: starts the program (program_pid) and defines find_window,
-# which waits for a visible window whose name holds "$1" and prints its id.
+# the hosts it serves (SONIVO_COMMUNITY_HOST, SONIVO_MAKER_SITE_HOST): the drives in the
+# work folder, no player, no GPU; starts the program (program_pid) and defines
+# find_window, which waits for a visible window whose name holds "$1" and prints its id.
 cat > "$work/start-program.sh" <<START
+export SONIVO_PLAYER_HOST=127.0.0.1:9 SONIVO_DRIVE_C="$work/drive_c" SONIVO_DRIVE_D="$work/drive_d"
+export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu"
 "$program" >"$work/program.log" 2>&1 &
 program_pid=\$!
 find_window() {

@@ -14,6 +14,7 @@
 #include "download/DownloadTab.h"
 #include "download/SharedDownloader.h"
 #include "download/StatusTexts.h"
+#include "tests/download/DownloadTabFixture.h"
 #include "tests/support/FaultServer.h"
 #include "tests/support/RecordingWindowServices.h"
 #include "tests/support/TempFolder.h"
@@ -26,7 +27,6 @@ namespace {
 
 using sonivo::testing::Fault;
 using sonivo::testing::FaultServer;
-using sonivo::testing::RecordingWindowServices;
 using sonivo::testing::TempFolder;
 
 // The sizes of the report: the new sound, and the other one found under its name.
@@ -51,37 +51,18 @@ std::string range(int64_t first, int64_t count = 20480) {
   return "bytes=" + std::to_string(first) + "-" + std::to_string(first + count - 1);
 }
 
-class DownloadTabResumeTest : public ::testing::Test {
+class DownloadTabResumeTest : public testing::DownloadTabFixture {
  protected:
+  DownloadTabResumeTest() : DownloadTabFixture("晴天.mp3") {}
   void SetUp() override {
-    resolved_sound() = ResolvedSound{};
-    create_shared_downloader();
-    ui.set_text(main_window::ref::FOLDER_BOX, Text("D:\\Tavex\\"));
-    ui.set_text(main_window::ref::NAME_BOX, gbk("晴天.mp3"));
+    DownloadTabFixture::SetUp();
     std::filesystem::create_directory(folder());
-  }
-  void TearDown() override {
-    release_shared_downloader();
-    resolved_sound() = ResolvedSound{};
-  }
-  std::filesystem::path folder() const { return drive_d.path() / "Tavex"; }
-  std::filesystem::path target() const { return folder() / "晴天.mp3"; }
-  std::filesystem::path record() const { return folder() / "晴天.mp3.sonivo-part"; }
-  std::vector<Text> box_texts() const {
-    std::vector<Text> texts;
-    for (const auto& box : ui.message_boxes) {
-      texts.push_back(box.text);
-    }
-    return texts;
   }
   void press_download_for(const FaultServer& server) {
     resolved_sound().audio_link = Text(server.url());
     start_download();
   }
 
-  TempFolder drive_d;
-  testing::ScopedEnvironment drive_d_root{"SONIVO_DRIVE_D", drive_d.str()};
-  RecordingWindowServices ui;
   std::string sound = FaultServer::pattern(0, SOUND_SIZE);
 };
 

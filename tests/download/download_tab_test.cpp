@@ -14,6 +14,7 @@
 #include "download/SharedDownloader.h"
 #include "download/StatusTexts.h"
 #include "resolve/SafeFileName.h"
+#include "tests/download/DownloadTabFixture.h"
 #include "tests/support/FaultServer.h"
 #include "tests/support/RecordingWindowServices.h"
 #include "tests/support/TempFolder.h"
@@ -24,38 +25,18 @@ namespace {
 
 using sonivo::testing::Fault;
 using sonivo::testing::FaultServer;
-using sonivo::testing::RecordingWindowServices;
 using sonivo::testing::TempFolder;
 
 constexpr int64_t CONTENT_SIZE = 50000;
 
-class DownloadTabTest : public ::testing::Test {
+class DownloadTabTest : public testing::DownloadTabFixture {
  protected:
+  DownloadTabTest() : DownloadTabFixture("夜曲.mp3") {}
   void SetUp() override {
-    resolved_sound() = ResolvedSound{};
-    create_shared_downloader();
+    DownloadTabFixture::SetUp();
     ui.set_disabled(main_window::ref::CANCEL_BUTTON, true);
-    ui.set_text(main_window::ref::FOLDER_BOX, Text("D:\\Tavex\\"));
-    ui.set_text(main_window::ref::NAME_BOX, gbk("夜曲.mp3"));
     ui.calls.clear();
   }
-  void TearDown() override {
-    release_shared_downloader();
-    resolved_sound() = ResolvedSound{};
-  }
-  std::filesystem::path target() const { return drive_d.path() / "Tavex" / "夜曲.mp3"; }
-  std::filesystem::path record() const { return drive_d.path() / "Tavex" / "夜曲.mp3.sonivo-part"; }
-  std::vector<Text> box_texts() const {
-    std::vector<Text> texts;
-    for (const auto& box : ui.message_boxes) {
-      texts.push_back(box.text);
-    }
-    return texts;
-  }
-
-  TempFolder drive_d;
-  testing::ScopedEnvironment drive_d_root{"SONIVO_DRIVE_D", drive_d.str()};
-  RecordingWindowServices ui;
 };
 
 TEST_F(DownloadTabTest, ProgressTextHasItsFourLines) {

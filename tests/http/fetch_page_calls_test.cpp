@@ -100,7 +100,20 @@ struct AddressCase {
   const char* host;
   const char* path;
   InternetPort port;
+  std::uint32_t flags = INTERNET_FLAG_RELOAD;
 };
+
+// The address as the fetch prepares, splits and sends it.
+void expect_prepared_and_split(const AddressCase& c) {
+  RecordingInet fresh;
+  fetch_page(Text(c.address));
+  SCOPED_TRACE(c.address);
+  EXPECT_EQ(fresh.connects.at(0).server, c.host);
+  EXPECT_EQ(fresh.connects.at(0).port, c.port);
+  EXPECT_EQ(fresh.requests.at(0).object_name, c.path);
+  EXPECT_EQ(fresh.requests.at(0).flags, c.flags);
+  EXPECT_EQ(fresh.sends.at(0).headers, default_block(c.prepared));
+}
 
 TEST_F(FetchPageCalls, AddressIsTrimmedAndPreparedBeforeItIsSplit) {
   const AddressCase cases[] = {
@@ -123,13 +136,7 @@ TEST_F(FetchPageCalls, AddressIsTrimmedAndPreparedBeforeItIsSplit) {
        .port = 80},
   };
   for (const AddressCase& c : cases) {
-    RecordingInet fresh;
-    fetch_page(Text(c.address));
-    SCOPED_TRACE(c.address);
-    EXPECT_EQ(fresh.connects.at(0).server, c.host);
-    EXPECT_EQ(fresh.connects.at(0).port, c.port);
-    EXPECT_EQ(fresh.requests.at(0).object_name, c.path);
-    EXPECT_EQ(fresh.sends.at(0).headers, default_block(c.prepared));
+    expect_prepared_and_split(c);
   }
 }
 
@@ -139,27 +146,23 @@ TEST_F(FetchPageCalls, HttpsGoesSecureToPort443UnlessTheAddressNamesAPort) {
        .prepared = "https://a.b/x",
        .host = "a.b",
        .path = "/x",
-       .port = 443},
+       .port = 443,
+       .flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_SECURE},
       {.address = "https://a.b:8443/x",
        .prepared = "https://a.b:8443/x",
        .host = "a.b",
        .path = "/x",
-       .port = 8443},
+       .port = 8443,
+       .flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_SECURE},
       {.address = "https://a.b",
        .prepared = "https://a.b",
        .host = "a.b",
        .path = "/",
-       .port = 443},
+       .port = 443,
+       .flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_SECURE},
   };
   for (const AddressCase& c : cases) {
-    RecordingInet fresh;
-    fetch_page(Text(c.address));
-    SCOPED_TRACE(c.address);
-    EXPECT_EQ(fresh.connects.at(0).server, c.host);
-    EXPECT_EQ(fresh.connects.at(0).port, c.port);
-    EXPECT_EQ(fresh.requests.at(0).object_name, c.path);
-    EXPECT_EQ(fresh.requests.at(0).flags, INTERNET_FLAG_RELOAD | INTERNET_FLAG_SECURE);
-    EXPECT_EQ(fresh.sends.at(0).headers, default_block(c.prepared));
+    expect_prepared_and_split(c);
   }
 }
 
