@@ -26,10 +26,9 @@ export SONIVO_COMMUNITY_HOST=127.0.0.1:$port SONIVO_MAKER_SITE_HOST=127.0.0.1:$p
 source "$work/start-program.sh"
 main=\$(find_window "Sonivo")
 sleep 1
-# Client coordinates: 一键解析 and 查看封面 on the first page of 选择夹1 (152 pixels down).
-xdotool mousemove --window "\$main" 420 196 click 1
-sleep 1
+click_resolve "\$main"
 import -window "\$main" "$work/resolved.png"
+# Client coordinates: 查看封面 on the first page of 选择夹1 (152 pixels down).
 xdotool mousemove --window "\$main" 170 420 click 1
 cover=\$(find_window "图片展示")
 sleep 1

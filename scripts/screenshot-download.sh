@@ -70,10 +70,9 @@ export SONIVO_COMMUNITY_HOST=127.0.0.1:$port SONIVO_MAKER_SITE_HOST=127.0.0.1:9
 source "$work/start-program.sh"
 id=\$(find_window "Sonivo")
 sleep 1
-# Client coordinates: 选择夹1 starts 152 pixels down; 解析 sits at (383, 32) on its first
-# page, 下载 at (119, 223) on the second, whose tab is the second of the row.
-xdotool mousemove --window "\$id" 420 196 click 1
-sleep 1
+click_resolve "\$id"
+# Client coordinates: 选择夹1 starts 152 pixels down; 下载 sits at (119, 223) on its second
+# page, whose tab is the second of the row.
 xdotool mousemove --window "\$id" 92 162 click 1
 sleep 0.5
 xdotool mousemove --window "\$id" 231 395 click 1

@@ -18,7 +18,8 @@ port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); pr
 # What every shot does first under the virtual X server, sourced by it once it has exported
 # the hosts it serves (SONIVO_COMMUNITY_HOST, SONIVO_MAKER_SITE_HOST): the drives in the
 # work folder, no player, no GPU; starts the program (program_pid) and defines
-# find_window, which waits for a visible window whose name holds "$1" and prints its id.
+# find_window, which waits for a visible window whose name holds "$1" and prints its id,
+# and click_resolve, which presses 一键解析 in the main window "$1" and lets the resolve end.
 cat > "$work/start-program.sh" <<START
 export SONIVO_PLAYER_HOST=127.0.0.1:9 SONIVO_DRIVE_C="$work/drive_c" SONIVO_DRIVE_D="$work/drive_d"
 export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu"
@@ -31,5 +32,11 @@ find_window() {
     sleep 0.2
   done
   echo "no window named \$1" >&2; cat "$work/program.log" >&2; exit 1
+}
+# Client coordinates: 选择夹1 starts 152 pixels down; 一键解析 sits at (383, 32) on its
+# first page.
+click_resolve() {
+  xdotool mousemove --window "\$1" 420 196 click 1
+  sleep 1
 }
 START

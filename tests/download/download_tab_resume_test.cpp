@@ -27,7 +27,6 @@ namespace {
 
 using sonivo::testing::Fault;
 using sonivo::testing::FaultServer;
-using sonivo::testing::TempFolder;
 
 // The sizes of the report: the new sound, and the other one found under its name.
 constexpr int64_t SOUND_SIZE = 307317;

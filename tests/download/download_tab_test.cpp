@@ -25,7 +25,6 @@ namespace {
 
 using sonivo::testing::Fault;
 using sonivo::testing::FaultServer;
-using sonivo::testing::TempFolder;
 
 constexpr int64_t CONTENT_SIZE = 50000;
 
