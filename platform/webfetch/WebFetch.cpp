@@ -40,26 +40,15 @@ size_t collect(char* data, size_t size, size_t count, void* user) {
   return keep_body(data, size, count, &transfer->answer_body);
 }
 
-// Header lines of the last answer only: a status line starts a new answer (a redirect
-// followed, an interim 100).
-size_t collect_header(char* data, size_t size, size_t count, void* user) {
-  auto* transfer = static_cast<WebFetcher::Transfer*>(user);
-  const size_t n = size * count;
-  std::string line(data, n);
-  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
-    line.pop_back();
+// The headers of the answer handed over, as libcurl keeps them for the transfer's last
+// request (not those of a redirect it followed, nor of an interim 100).
+std::vector<std::pair<std::string, std::string>> answer_headers(CURL* easy) {
+  std::vector<std::pair<std::string, std::string>> headers;
+  curl_header* header = nullptr;
+  while ((header = curl_easy_nextheader(easy, CURLH_HEADER, -1, header)) != nullptr) {
+    headers.emplace_back(header->name, header->value);
   }
-  auto& headers = transfer->answer.headers;
-  if (line.rfind("HTTP/", 0) == 0) {
-    headers.clear();
-  } else if (const std::size_t colon = line.find(':'); colon != std::string::npos) {
-    std::size_t value = colon + 1;
-    while (value < line.size() && (line[value] == ' ' || line[value] == '\t')) {
-      ++value;
-    }
-    headers.emplace_back(line.substr(0, colon), line.substr(value));
-  }
-  return n;
+  return headers;
 }
 
 // The address of a new connection, before it is opened.
@@ -153,8 +142,6 @@ int WebFetcher::start(const WebRequest& request, Done done) {
   curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, collect);
   curl_easy_setopt(e, CURLOPT_WRITEDATA, transfer.get());
-  curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, collect_header);
-  curl_easy_setopt(e, CURLOPT_HEADERDATA, transfer.get());
   if (request.may_connect) {
     transfer->may_connect = request.may_connect;
     curl_easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, open_socket);
@@ -263,6 +250,7 @@ void WebFetcher::finish_completed() {
     if (curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location) {
       answer.location = location;
     }
+    answer.headers = answer_headers(easy);
     answer.address_refused = transfer.address_refused;
     if (!answer.transferred || answer.address_refused) {
       answer.transferred = false;

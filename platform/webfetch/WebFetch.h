@@ -99,8 +99,6 @@ class WebFetcher {
   void socket_ready(int socket, bool readable, bool writable);
   void timer_fired();
 
-  static constexpr std::size_t MAX_BODY_BYTES = MAX_WEB_BODY_BYTES;
-
   struct Transfer;  // one request under way; its parts are the fetcher's own
 
  private:
