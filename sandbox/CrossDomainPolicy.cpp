@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "text/AsciiCase.h"
+#include "text/AsciiTrim.h"
 
 namespace sonivo::sandbox {
 namespace {
@@ -141,13 +142,7 @@ bool policy_grants(const CrossDomainPolicy& policy, const Origin& policy_origin,
 bool header_forbids_policies(std::string_view value) {
   while (!value.empty()) {
     const std::size_t comma = value.find(',');
-    std::string_view item = value.substr(0, comma);
-    while (!item.empty() && (item.front() == ' ' || item.front() == '\t')) {
-      item.remove_prefix(1);
-    }
-    while (!item.empty() && (item.back() == ' ' || item.back() == '\t')) {
-      item.remove_suffix(1);
-    }
+    const std::string_view item = trim_ascii(value.substr(0, comma));
     if (equals_ignoring_ascii_case(item, "none") ||
         equals_ignoring_ascii_case(item, "none-this-response")) {
       return true;
