@@ -275,12 +275,6 @@ void MovieSession::finish(int id, Refusal refusal, webfetch::WebAnswer answer) {
     movie_loading_ = false;
   }
   flows_.erase(found);
-  if (refusal != Refusal::None) {
-    answer = {};
-  }
-  if (!answer.transferred) {
-    answer.body.clear();
-  }
   if (done) {
     done(Relayed{refusal, std::move(answer)});
   }
