@@ -15,7 +15,6 @@
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
-#include <map>
 #include <utility>
 
 #include "app/MovieRequests.h"
@@ -43,13 +42,6 @@ void tell_observer(const QString& address, const QString& refusal) {
   if (request_observer()) {
     request_observer()(address, refusal);
   }
-}
-
-// The movie of each open hosting page, by session; the sessions themselves are
-// MovieRequests'.
-std::map<QString, QString>& hosted_movies() {
-  static std::map<QString, QString> movies;
-  return movies;
 }
 
 QString query_value(const QUrlQuery& query, const char* key) {
@@ -148,12 +140,12 @@ class FlashSchemeHandler : public QWebEngineUrlSchemeHandler {
       return;
     }
     const QString session = query_value(query, "s");
-    const auto movie = hosted_movies().find(session);
-    if (movie == hosted_movies().end()) {
+    if (!MovieRequests::instance().session(session)) {
       refuse(job, address, NO_SESSION);
       return;
     }
-    reply_with(job, QByteArrayLiteral("text/html"), hosting_page(session, movie->second));
+    reply_with(job, QByteArrayLiteral("text/html"),
+               hosting_page(session, MovieRequests::instance().movie_of(session)));
   }
 
   // Plain file names of Ruffle's folder only: nothing above or beside it.
@@ -233,13 +225,9 @@ FlashSchemeHandler& scheme_handler() {
   return *handler;
 }
 
-QString new_session_name() {
-  QString name;
-  do {
-    name = QString::number(QRandomGenerator::system()->generate64(), 16) +
-           QString::number(QRandomGenerator::system()->generate64(), 16);
-  } while (hosted_movies().count(name) != 0);
-  return name;
+QString random_session_name() {
+  return QString::number(QRandomGenerator::system()->generate64(), 16) +
+         QString::number(QRandomGenerator::system()->generate64(), 16);
 }
 
 }  // namespace
@@ -265,9 +253,10 @@ void serve_flash_scheme(QWebEngineProfile* profile) {
 }
 
 FlashHosting open_flash_hosting(const QUrl& movie) {
-  const QString session = new_session_name();
-  hosted_movies()[session] = movie.toString(QUrl::FullyEncoded);
-  (void)MovieRequests::instance().open_session(session);
+  QString session = random_session_name();
+  while (!MovieRequests::instance().open_session(session, movie.toString(QUrl::FullyEncoded))) {
+    session = random_session_name();
+  }
   QUrl url;
   url.setScheme(QString::fromLatin1(SCHEME));
   url.setHost(HOST);
@@ -279,7 +268,6 @@ FlashHosting open_flash_hosting(const QUrl& movie) {
 }
 
 void close_flash_hosting(const QString& session) {
-  hosted_movies().erase(session);
   MovieRequests::instance().close_session(session);
 }
 

@@ -29,17 +29,20 @@ void MovieRequests::cancel(int id) {
   fetcher_->cancel(id);
 }
 
-sandbox::MovieSession& MovieRequests::open_session(const QString& name) {
-  std::unique_ptr<sandbox::MovieSession>& session = sessions_[name];
-  if (!session) {
-    session = std::make_unique<sandbox::MovieSession>(*fetcher_);
-  }
-  return *session;
+bool MovieRequests::open_session(const QString& name, const QString& movie) {
+  return sessions_
+      .try_emplace(name, Hosted{movie, std::make_unique<sandbox::MovieSession>(*fetcher_)})
+      .second;
 }
 
 sandbox::MovieSession* MovieRequests::session(const QString& name) {
   const auto found = sessions_.find(name);
-  return found == sessions_.end() ? nullptr : found->second.get();
+  return found == sessions_.end() ? nullptr : found->second.session.get();
+}
+
+QString MovieRequests::movie_of(const QString& name) const {
+  const auto found = sessions_.find(name);
+  return found == sessions_.end() ? QString() : found->second.movie;
 }
 
 void MovieRequests::close_session(const QString& name) {

@@ -3,7 +3,8 @@
 // event loop: socket notifiers for the sockets libcurl names, a single-shot timer for the
 // time-outs it asks for. Everything runs on the GUI thread and nothing waits: an answer
 // arrives as a callback from the loop. The sessions of the hosted movies (the sandbox
-// that judges their requests) live here too, and end before the fetcher does.
+// that judges their requests) live here too, with the movie each hosts, and end before
+// the fetcher does.
 
 #include <QObject>
 #include <QTimer>
@@ -28,10 +29,12 @@ class MovieRequests : public QObject, public webfetch::EventLoopHooks {
   int start(const webfetch::WebRequest& request, webfetch::WebFetcher::Done done);
   void cancel(int id);
 
-  // The session named `name`, made when it is not there yet.
-  sandbox::MovieSession& open_session(const QString& name);
+  // A session named `name` for the movie at `movie`; false when the name is taken.
+  bool open_session(const QString& name, const QString& movie);
   // Null when no session of that name is open.
   sandbox::MovieSession* session(const QString& name);
+  // The movie of the session named `name`; empty when none is open.
+  QString movie_of(const QString& name) const;
   void close_session(const QString& name);
 
  private:
@@ -46,7 +49,11 @@ class MovieRequests : public QObject, public webfetch::EventLoopHooks {
   std::map<int, Notifiers> notifiers_;
   QTimer timer_;
   std::unique_ptr<webfetch::WebFetcher> fetcher_;
-  std::map<QString, std::unique_ptr<sandbox::MovieSession>> sessions_;
+  struct Hosted {
+    QString movie;
+    std::unique_ptr<sandbox::MovieSession> session;
+  };
+  std::map<QString, Hosted> sessions_;
 };
 
 }  // namespace sonivo::app
