@@ -43,8 +43,8 @@ TEST_P(InstalledLayout, FindsTheFileWhereTheLayoutPutsIt) {
     make_file(tree.path() / file);
   }
   fs::create_directories(tree.path() / "bin");
-  const testing::ScopedSetting runtime_root(app::set_runtime_root_for_tests,
-                                            QString::fromStdString((tree.path() / "bin").string()));
+  const testing::ScopedSeam runtime_root(app::set_runtime_root_for_tests,
+                                         QString::fromStdString((tree.path() / "bin").string()));
 
   const QString found = app::runtime_path(QStringLiteral("ruffle/ruffle.js"));
 
@@ -79,8 +79,8 @@ TEST(InstalledLayout, IgnoresTheWorkingFolder) {
   TempFolder tree;
   make_file(tree.path() / "work/ruffle/ruffle.js");
   fs::create_directories(tree.path() / "bin");
-  const testing::ScopedSetting runtime_root(app::set_runtime_root_for_tests,
-                                            QString::fromStdString((tree.path() / "bin").string()));
+  const testing::ScopedSeam runtime_root(app::set_runtime_root_for_tests,
+                                         QString::fromStdString((tree.path() / "bin").string()));
   const QString previous = QDir::currentPath();
   QDir::setCurrent(QString::fromStdString((tree.path() / "work").string()));
 

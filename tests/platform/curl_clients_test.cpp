@@ -32,7 +32,7 @@ using testing::FaultServer;
 using testing::RecordedRequest;
 using testing::redirect_to;
 using testing::ScopedEnvironment;
-using testing::ScopedSetting;
+using testing::ScopedSeam;
 using Clock = std::chrono::steady_clock;
 
 // The time-outs the clients that have them are given here, so that a test of them is quick.
@@ -117,7 +117,7 @@ std::string httpread_get(const std::string& url) {
   HttpFileReadLimits limits;
   limits.connect_timeout_ms = SHORT_CONNECT_MS;
   limits.stall_seconds = SHORT_STALL_S;
-  const ScopedSetting short_limits(set_http_file_read_limits, limits);
+  const ScopedSeam short_limits(set_http_file_read_limits, limits);
   return http_file_read(Text(url)).data();
 }
 
@@ -266,7 +266,7 @@ TEST(HttpRead, BodyOverTheCapKeepsItsHead) {
   FaultServer server(whole);
   HttpFileReadLimits limits;
   limits.max_body_bytes = 100000;
-  const ScopedSetting capped(set_http_file_read_limits, limits);
+  const ScopedSeam capped(set_http_file_read_limits, limits);
   const std::string kept = http_file_read(Text(server.url("/big"))).data();
   EXPECT_FALSE(kept.empty());
   EXPECT_LE(kept.size(), limits.max_body_bytes);
@@ -280,7 +280,7 @@ TEST(HttpRead, WholeReadHasItsLimit) {
   server.answer("/drip", Answer(std::string(1000, 'x')), Fault::Trickle);
   HttpFileReadLimits limits;
   limits.transfer_timeout_ms = 1000;
-  const ScopedSetting whole_read_limit(set_http_file_read_limits, limits);
+  const ScopedSeam whole_read_limit(set_http_file_read_limits, limits);
   const auto started = Clock::now();
   const std::string kept = http_file_read(Text(server.url("/drip"))).data();
   EXPECT_LT(Clock::now() - started, std::chrono::seconds(5));

@@ -21,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using sonivo::testing::ScopedEnvironment;
-using sonivo::testing::ScopedSetting;
+using sonivo::testing::ScopedSeam;
 using sonivo::testing::TempFolder;
 
 // The file a loaded function lives in.
@@ -47,7 +47,7 @@ class LibraryTest : public ::testing::Test {
   TempFolder drive_c;
   TempFolder program;
   ScopedEnvironment drive_c_root{"SONIVO_DRIVE_C", drive_c.str()};
-  ScopedSetting<fs::path> program_folder_seam{set_program_folder, program.path()};
+  ScopedSeam<fs::path> program_folder_seam{set_program_folder, program.path()};
   ScopedEnvironment search_path{"PATH", "/nonexistent"};
 };
 
@@ -137,7 +137,7 @@ TEST_F(LibraryTest, LoadedLibraryCannotBeOverwritten) {
 }
 
 TEST_F(LibraryTest, ProgramFolderIsTheExecutablesFolder) {
-  const ScopedSetting<fs::path> own_folder(set_program_folder, fs::path());
+  const ScopedSeam<fs::path> own_folder(set_program_folder, fs::path());
   EXPECT_EQ(program_folder(), fs::canonical("/proc/self/exe").parent_path());
   const auto folders = search_folders();
   ASSERT_GE(folders.size(), 5u);

@@ -40,7 +40,6 @@ using namespace testing::gui;
 using testing::PlainServer;
 using testing::ScopedEnvironment;
 using testing::ScopedSeam;
-using testing::ScopedSetting;
 using testing::TempFolder;
 
 constexpr int WAIT_MS = 20000;  // bounds every wait; a working run needs a few seconds
@@ -170,8 +169,8 @@ class ListenFlashGui : public ::testing::Test {
     }
   }
 
-  ScopedSetting<QString> runtime_root_{app::set_runtime_root_for_tests,
-                                       QStringLiteral(SONIVO_APP_BUILD_DIR)};
+  ScopedSeam<QString> runtime_root_{app::set_runtime_root_for_tests,
+                                    QStringLiteral(SONIVO_APP_BUILD_DIR)};
   ScopedSeam<std::function<void(const QString&)>> console_{
       app::BrowserBox::set_console_observer_for_tests,
       [this](const QString& message) { console.push_back(message.toStdString()); }};
@@ -437,8 +436,8 @@ TEST_F(ListenFlashGui, AnHtmlPlayerPageIsShownAsAPage) {
 // Without Ruffle's files the box says in one line that it cannot play the movie.
 TEST_F(ListenFlashGui, WithoutRuffleTheBoxSaysItCannotPlayFlash) {
   TempFolder empty_runtime;
-  const ScopedSetting empty_root(app::set_runtime_root_for_tests,
-                                 QString::fromStdString(empty_runtime.str()));
+  const ScopedSeam empty_root(app::set_runtime_root_for_tests,
+                              QString::fromStdString(empty_runtime.str()));
   PlainServer player;
   PlainServer sound;
   player.answer("/plus/player.swf",

@@ -179,7 +179,7 @@ TEST(HttpFileRead, SilentServerIsGivenUp) {
   server.answer("/c", {"never sent"}, testing::Fault::Silent);
   HttpFileReadLimits limits;
   limits.stall_seconds = 1;
-  const testing::ScopedSetting impatient(set_http_file_read_limits, limits);
+  const testing::ScopedSeam impatient(set_http_file_read_limits, limits);
   EXPECT_TRUE(http_file_read(Text(server.url("/c"))).empty());
   EXPECT_EQ(server.gave_up(), 0);  // the reader gave up first
 }

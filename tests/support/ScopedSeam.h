@@ -34,23 +34,8 @@ class ScopedSeam {
 };
 template <class Value, class Given>
 ScopedSeam(Value (*)(Value), Given&&) -> ScopedSeam<Value>;
-
-// The same for a setter that takes its value by const reference.
-template <class Value>
-class ScopedSetting {
- public:
-  using Setter = Value (*)(const Value&);
-  ScopedSetting(Setter set, const Value& value) : set_(set), previous_(set(value)) {}
-  ~ScopedSetting() { (void)set_(previous_); }
-  ScopedSetting(const ScopedSetting&) = delete;
-  ScopedSetting& operator=(const ScopedSetting&) = delete;
-
- private:
-  Setter set_;
-  Value previous_;
-};
-template <class Value>
-ScopedSetting(Value (*)(const Value&), const Value&) -> ScopedSetting<Value>;
+template <class Value, class Given>
+ScopedSeam(Value (*)(const Value&), Given&&) -> ScopedSeam<Value>;
 
 // An environment variable set (or, with no value, unset) for the guard's life.
 class ScopedEnvironment {
