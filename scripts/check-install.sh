@@ -3,8 +3,11 @@
 # their validators; an install into a temporary folder holds every file it should, and the
 # installed program, started from there under a virtual X server with the source and build
 # trees out of reach, shows its main window, takes its working folder and its skin library
-# from the installed tree, and ends with exit code 0 when the window is closed. Then builds
-# the Debian package and checks its contents and its computed Depends.
+# from the installed tree, and ends with exit code 0 when the window is closed. The manual
+# pages render without warnings. Then builds the Debian package and checks its contents,
+# its computed Depends, that it carries the same documents as the install, that its
+# copyright file covers every file it installs and its changelog its version, and that
+# lintian finds no error and no warning in it.
 #   usage: scripts/check-install.sh [build folder, default build]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -44,6 +47,13 @@ expected=(
   "usr/share/metainfo/$id.metainfo.xml"
   "usr/share/icons/hicolor/scalable/apps/$id.svg"
 )
+documents=(
+  usr/share/doc/sonivo-helper/copyright
+  usr/share/doc/sonivo-helper/changelog.gz
+  usr/share/man/man1/sonivo-helper.1.gz
+  usr/share/man/zh_CN/man1/sonivo-helper.1.gz
+)
+expected+=("${documents[@]}")
 for size in 48 128 256; do
   expected+=("usr/share/icons/hicolor/${size}x${size}/apps/$id.png")
 done
@@ -64,6 +74,24 @@ fi
 if ldd "$installed" | grep -q 'not found'; then
   fail "libraries not found: $(ldd "$installed" | grep 'not found')"
 fi
+
+echo "== manual pages"
+# The English page renders in any locale; the Chinese one needs a UTF-8 locale.
+man_warnings() {
+  local page="$1" locale="$2" rendered warnings
+  warnings=$(LC_ALL="$locale" MANWIDTH=80 man --warnings -l "$page" 2>&1 >"$work/man.txt") ||
+    fail "man could not render $page in $locale: $warnings"
+  [ -z "$warnings" ] || fail "man warns on $page in $locale: $warnings"
+  rendered=$(head -1 "$work/man.txt")
+  case "$rendered" in
+    "SONIVO-HELPER(1)"*) ;;
+    *) fail "$page in $locale renders as: $rendered" ;;
+  esac
+}
+man_warnings "$dest/usr/share/man/man1/sonivo-helper.1.gz" C
+man_warnings "$dest/usr/share/man/man1/sonivo-helper.1.gz" C.UTF-8
+man_warnings "$dest/usr/share/man/zh_CN/man1/sonivo-helper.1.gz" C.UTF-8
+echo "rendered without warnings"
 
 echo "== start the installed program with the source and build trees out of reach"
 home="$work/home"
@@ -163,5 +191,44 @@ contents=$(dpkg-deb -c "$deb")
 for path in "${expected[@]}"; do
   grep -q " \./$path" <<<"$contents" || fail "the package lacks $path"
 done
+unpacked="$work/deb"
+dpkg-deb -x "$deb" "$unpacked"
+for path in "${documents[@]}"; do
+  cmp -s "$unpacked/$path" "$dest/$path" || fail "the package's $path differs from the install's"
+done
+version=$(dpkg-deb -f "$deb" Version)
+logged=$(gzip -dc "$unpacked/usr/share/doc/sonivo-helper/changelog.gz" | dpkg-parsechangelog -l - -S Version)
+[ "$logged" = "$version" ] || fail "the changelog's newest entry is $logged, the package is $version"
+
+# Every file the package installs falls under a Files: pattern of its copyright file (the
+# patterns are globs over the installed paths, "*" crossing folders as in [[ == ]]).
+mapfile -t patterns < <(awk '
+  /^Files:/ { files = 1; sub(/^Files:/, "") }
+  files && /^[^ \t]/ && !/^Files:/ { files = 0 }
+  files { n = split($0, words, /[ \t]+/); for (i = 1; i <= n; i++) if (words[i] != "") print words[i] }
+' "$unpacked/usr/share/doc/sonivo-helper/copyright")
+[ ${#patterns[@]} -gt 0 ] || fail "the copyright file has no Files: patterns"
+while IFS= read -r path; do
+  path="${path#./}"
+  covered=""
+  for pattern in "${patterns[@]}"; do
+    # shellcheck disable=SC2053 # the pattern is a glob on purpose
+    if [[ "$path" == $pattern ]]; then
+      covered=yes
+      break
+    fi
+  done
+  [ -n "$covered" ] || fail "the copyright file's Files: patterns do not cover $path"
+done < <(cd "$unpacked" && find . -type f -o -type l)
+
+echo "== lintian"
+# Nothing is overridden. An override would be a file in packaging/ installed as
+# usr/share/lintian/overrides/sonivo-helper, one tag a line, its reason beside it.
+status=0
+report=$(lintian --fail-on error,warning "$deb" 2>&1) || status=$?
+report=$(grep -v '^running with root privileges' <<<"$report" || true)
+[ -z "$report" ] || echo "$report"
+[ "$status" = 0 ] || fail "lintian finds errors or warnings in $deb (exit status $status)"
+echo "no errors, no warnings"
 echo "$deb: $(stat -c %s "$deb") bytes"
 echo "Depends: $depends"

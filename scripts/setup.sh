@@ -13,7 +13,7 @@ packages=(
   libcurl4-openssl-dev libssl-dev libicu-dev libexpat1-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   xvfb xauth xdotool imagemagick fonts-wqy-microhei iproute2 util-linux
-  librsvg2-bin desktop-file-utils appstream dpkg-dev file
+  librsvg2-bin desktop-file-utils appstream dpkg-dev file lintian man-db
   nodejs
 )
 # Debian's nodejs comes without npm; a nodejs from elsewhere may carry its own.
