@@ -62,12 +62,19 @@ QByteArray script_string(const QString& text) {
   return literal.replace("</", "<\\/");
 }
 
+// A page without a session is a prepared one: it has no movie until it is handed one.
 QByteArray hosting_page(const QString& session, const QString& movie) {
   QByteArray page = resource_text(QStringLiteral("host.html"));
   page.replace("@FETCH_OVER_XHR@", resource_text(QStringLiteral("fetch-over-xhr.js")));
-  page.replace("@SESSION@", script_string(session));
-  page.replace("@MOVIE@", script_string(movie));
+  page.replace("@SESSION@", session.isEmpty() ? QByteArrayLiteral("null") : script_string(session));
+  page.replace("@MOVIE@", session.isEmpty() ? QByteArrayLiteral("null") : script_string(movie));
   return page;
+}
+
+// The one prepared page still to be served; a name is served once.
+QString& prepared_page_name() {
+  static QString name;
+  return name;
 }
 
 QByteArray type_of_runtime_file(const QString& name) {
@@ -137,6 +144,12 @@ class FlashSchemeHandler : public QWebEngineUrlSchemeHandler {
     const QString address = job->requestUrl().toString();
     if (!job->initiator().isEmpty()) {
       refuse(job, address, NOT_FROM_HOSTING_PAGE);
+      return;
+    }
+    const QString prepared = query_value(query, "p");
+    if (!prepared.isEmpty() && prepared == prepared_page_name()) {
+      prepared_page_name().clear();
+      reply_with(job, QByteArrayLiteral("text/html"), hosting_page(QString(), QString()));
       return;
     }
     const QString session = query_value(query, "s");
@@ -230,6 +243,17 @@ QString random_session_name() {
          QString::number(QRandomGenerator::system()->generate64(), 16);
 }
 
+QUrl hosting_page_address(const char* key, const QString& value) {
+  QUrl url;
+  url.setScheme(QString::fromLatin1(SCHEME));
+  url.setHost(HOST);
+  url.setPath(QStringLiteral("/host.html"));
+  QUrlQuery query;
+  query.addQueryItem(QString::fromLatin1(key), value);
+  url.setQuery(query);
+  return url;
+}
+
 }  // namespace
 
 void register_flash_scheme() {
@@ -257,14 +281,22 @@ FlashHosting open_flash_hosting(const QUrl& movie) {
   while (!MovieRequests::instance().open_session(session, movie.toString(QUrl::FullyEncoded))) {
     session = random_session_name();
   }
-  QUrl url;
-  url.setScheme(QString::fromLatin1(SCHEME));
-  url.setHost(HOST);
-  url.setPath(QStringLiteral("/host.html"));
-  QUrlQuery query;
-  query.addQueryItem(QStringLiteral("s"), session);
-  url.setQuery(query);
-  return {session, url};
+  return {session, hosting_page_address("s", session)};
+}
+
+QUrl open_prepared_hosting() {
+  prepared_page_name() = random_session_name();
+  return hosting_page_address("p", prepared_page_name());
+}
+
+void close_prepared_hosting() {
+  prepared_page_name().clear();
+}
+
+QString hand_over_script(const QString& session) {
+  return QStringLiteral("SONIVO_HOSTING.hand_over(%1, %2);")
+      .arg(QString::fromUtf8(script_string(session)),
+           QString::fromUtf8(script_string(MovieRequests::instance().movie_of(session))));
 }
 
 void close_flash_hosting(const QString& session) {

@@ -3,6 +3,9 @@
 // WebAssembly) on a hosting page of our own URL scheme, sonivo-flash://player/:
 //
 //   host.html?s=<session>       the hosting page of one movie: Ruffle filling the box
+//   host.html?p=<name>          a hosting page prepared ahead (PreparedFlashPage.h): Ruffle
+//                               started on a blank stage, no session and no movie until the
+//                               program hands it both; served once
 //   ruffle/<file>               Ruffle's scripts and WebAssembly, read from the run-time
 //                               files beside the executable
 //   fetch?s=<session>&u=<address>&m=<method>[&k=movie][&t=<type>&b=<base64 body>]
@@ -44,6 +47,15 @@ struct FlashHosting {
 FlashHosting open_flash_hosting(const QUrl& movie);
 // Ends the session: its requests under way end unanswered, later ones are refused.
 void close_flash_hosting(const QString& session);
+
+// The address of a hosting page without a movie, served once to the navigation that
+// prepares it; a later call names another page and the earlier name is no longer served.
+QUrl open_prepared_hosting();
+// The name of the prepared page is served no more.
+void close_prepared_hosting();
+// The script that hands a prepared hosting page the session's movie and the session. A
+// page takes the first it is handed and no other.
+QString hand_over_script(const QString& session);
 
 // False when Ruffle's files are not beside the executable.
 bool flash_player_available();

@@ -1,8 +1,10 @@
 #include "app/MainWindowBindings.h"
 
+#include "app/PreparedFlashPage.h"
 #include "app/SkinSetup.h"
 #include "core/ControlNames.h"
 #include "core/Hosts.h"
+#include "core/ResolvedSound.h"
 #include "core/WindowServices.h"
 #include "download/DownloadTab.h"
 #include "preview/CoverWindow.h"
@@ -17,6 +19,18 @@ void ignoring_args(const EventArgs&) {
   handler();
 }
 
+// A resolve that found an audio address makes a listen likely: the player is started off
+// screen while the user reads the report, so that 在线收听 sounds at once. A resolve that
+// found none lets it go again.
+void resolve_and_prepare_player() {
+  resolve_sound_page();
+  if (resolved_sound().audio_link.empty()) {
+    app::stop_preparing_flash_page();
+  } else {
+    app::prepare_flash_page();
+  }
+}
+
 struct Binding {
   const ControlRef* control;
   Event event;
@@ -27,7 +41,7 @@ struct Binding {
 constexpr Binding BINDINGS[] = {
     {&main_window::ref::WINDOW, Event::Created, ignoring_args<tint_skin>},
     {&main_window::ref::BANNER, Event::LeftButtonDown, ignoring_args<open_feedback_page>},
-    {&main_window::ref::RESOLVE_BUTTON, Event::Clicked, ignoring_args<resolve_sound_page>},
+    {&main_window::ref::RESOLVE_BUTTON, Event::Clicked, ignoring_args<resolve_and_prepare_player>},
     {&main_window::ref::LISTEN_BUTTON, Event::Clicked, ignoring_args<open_listen_window>},
     {&main_window::ref::COVER_BUTTON, Event::Clicked, ignoring_args<open_cover_window>},
     {&main_window::ref::FEEDBACK_BUTTON, Event::Clicked, ignoring_args<open_feedback_page>},

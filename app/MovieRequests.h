@@ -36,6 +36,8 @@ class MovieRequests : public QObject, public webfetch::EventLoopHooks {
   // The movie of the session named `name`; empty when none is open.
   QString movie_of(const QString& name) const;
   void close_session(const QString& name);
+  // How many sessions are open (tests: every box that went took its session along).
+  std::size_t session_count() const { return sessions_.size(); }
 
  private:
   MovieRequests();

@@ -12,6 +12,7 @@
 #include "app/ExitHook.h"
 #include "app/FlashScheme.h"
 #include "app/MainWindowBindings.h"
+#include "app/PreparedFlashPage.h"
 #include "app/QtWindowServices.h"
 #include "app/SharedState.h"
 #include "app/SkinSetup.h"
@@ -116,6 +117,8 @@ void add_toolkit_cleanup(std::function<void()> step) {
 
 void run_toolkit_cleanup() {
   app::qt_window_services().reset();
+  // Before the profiles it lives on, which go with the application object.
+  app::stop_preparing_flash_page();
   for (const auto& step : cleanup_steps()) {
     step();
   }

@@ -2,65 +2,23 @@
 
 #include <utility>
 
-#include <QCoreApplication>
 #include <QPointer>
 #include <QUrl>
-#include <QWebEngineCertificateError>
 #include <QWebEngineDownloadRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
-#include <QWebEngineSettings>
 
 #include "app/FlashScheme.h"
 #include "app/MovieRequests.h"
+#include "app/PreparedFlashPage.h"
+#include "app/controls/BoxPage.h"
 
 namespace sonivo::app {
 namespace {
 
-std::function<void(const QString&)>& console_observer() {
-  static std::function<void(const QString&)> observer;
-  return observer;
-}
-
 bool is_movie_start(const std::string& body) {
   const std::string start = body.substr(0, 3);
   return start == "FWS" || start == "CWS" || start == "ZWS";
-}
-
-constexpr int FONT_SIZE_OF_TEXT_SIZE[] = {12, 14, 16, 19, 22};
-
-class SilentPage : public QWebEnginePage {
- public:
-  SilentPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {
-    connect(this, &QWebEnginePage::certificateError,
-            [](QWebEngineCertificateError error) { error.rejectCertificate(); });
-    connect(this, &QWebEnginePage::featurePermissionRequested,
-            [this](const QUrl& origin, Feature feature) {
-              setFeaturePermission(origin, feature, PermissionDeniedByUser);
-            });
-  }
-
- protected:
-  void javaScriptAlert(const QUrl&, const QString&) override {}
-  bool javaScriptConfirm(const QUrl&, const QString&) override { return false; }
-  bool javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) override {
-    return false;
-  }
-  void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int,
-                                const QString&) override {
-    if (console_observer()) {
-      console_observer()(message);
-    }
-  }
-  QStringList chooseFiles(FileSelectionMode, const QStringList&, const QStringList&) override {
-    return {};
-  }
-};
-
-QWebEngineProfile* offline_profile() {
-  // Created without a storage name, a profile is off the record.
-  static QWebEngineProfile* profile = new QWebEngineProfile(QCoreApplication::instance());
-  return profile;
 }
 
 }  // namespace
@@ -74,13 +32,8 @@ BrowserBox::~BrowserBox() {
   end_flash_hosting();
 }
 
-std::function<void(const QString&)> BrowserBox::set_console_observer_for_tests(
-    std::function<void(const QString&)> observer) {
-  return std::exchange(console_observer(), std::move(observer));
-}
-
 void BrowserBox::renew_page() {
-  QWebEngineProfile* profile = offline_ ? offline_profile() : QWebEngineProfile::defaultProfile();
+  QWebEngineProfile* profile = box_profile(offline_);
   serve_flash_scheme(profile);
   disconnect(downloads_);
   downloads_ = connect(profile, &QWebEngineProfile::downloadRequested, this,
@@ -88,11 +41,7 @@ void BrowserBox::renew_page() {
   end_movie_probe();
   end_flash_hosting();
   QWebEnginePage* old = page_;
-  page_ = silent_ ? new SilentPage(profile, this) : new QWebEnginePage(profile, this);
-  page_->settings()->setFontSize(QWebEngineSettings::DefaultFontSize,
-                                 FONT_SIZE_OF_TEXT_SIZE[text_size_]);
-  // A player starts its sound by itself, as the plug-in did, without waiting for a click.
-  page_->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
+  page_ = new_box_page(offline_, silent_, text_size_, this);
   setPage(page_);
   delete old;
   if (started_) {
@@ -109,8 +58,7 @@ void BrowserBox::set_address(const QString& address) {
 
 void BrowserBox::set_text_size(int size) {
   text_size_ = qBound(0, size, 4);
-  page_->settings()->setFontSize(QWebEngineSettings::DefaultFontSize,
-                                 FONT_SIZE_OF_TEXT_SIZE[text_size_]);
+  set_box_text_size(page_, text_size_);
 }
 
 void BrowserBox::set_offline(bool offline) {
@@ -206,7 +154,27 @@ void BrowserBox::show_movie(const QUrl& movie) {
   }
   const FlashHosting hosting = open_flash_hosting(movie);
   flash_session_ = hosting.session;
-  page_->load(hosting.page);
+  if (take_prepared_page()) {
+    hand_over_flash_movie(page_, hosting);
+  } else {
+    page_->load(hosting.page);
+  }
+}
+
+// A page prepared ahead has Ruffle started already; the box's own page, which met the movie,
+// goes once the signal that brought the movie has returned.
+bool BrowserBox::take_prepared_page() {
+  QWebEnginePage* prepared = take_prepared_flash_page(offline_, silent_);
+  if (!prepared) {
+    return false;
+  }
+  prepared->setParent(this);
+  set_box_text_size(prepared, text_size_);
+  prepared->setAudioMuted(page_->isAudioMuted());
+  QWebEnginePage* old = std::exchange(page_, prepared);
+  setPage(page_);
+  old->deleteLater();
+  return true;
 }
 
 // Hidden with its window (closed, a window destroyed a moment later), the box falls

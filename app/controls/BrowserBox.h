@@ -14,8 +14,9 @@
 //
 // Flash: a navigation whose answer is a Flash movie (its type application/x-shockwave-
 // flash, or a body beginning "FWS", "CWS" or "ZWS") would end as a download offer; the box
-// shows the movie with Ruffle instead, filling the box (FlashScheme.h), or one line saying
-// it cannot when Ruffle's files are missing. The movie's session, and with it every request
+// shows the movie with Ruffle instead, filling the box (FlashScheme.h), on a page prepared
+// ahead when there is one for its settings (PreparedFlashPage.h), or one line saying it
+// cannot when Ruffle's files are missing. The movie's session, and with it every request
 // the movie still has under way, ends when the box navigates elsewhere or goes. The sound of a
 // movie stops the moment the box's window is hidden.
 //
@@ -26,7 +27,6 @@
 #include <QMetaObject>
 #include <QString>
 #include <QWebEngineView>
-#include <functional>
 
 class QWebEngineDownloadRequest;
 
@@ -57,11 +57,6 @@ class BrowserBox : public QWebEngineView {
   // The session of the movie the box is showing, or an empty text.
   QString flash_session() const { return flash_session_; }
 
-  // Tests read the console of silent pages (which drop it otherwise); gives back the
-  // observer it replaced.
-  static std::function<void(const QString&)> set_console_observer_for_tests(
-      std::function<void(const QString&)> observer);
-
  protected:
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
@@ -72,6 +67,7 @@ class BrowserBox : public QWebEngineView {
   void download_requested(QWebEngineDownloadRequest* download);
   void look_for_movie_at(const QUrl& address);
   void show_movie(const QUrl& movie);
+  bool take_prepared_page();
   void end_movie_probe();
   void end_flash_hosting();
 

@@ -3,12 +3,12 @@
 // address (the movie, its sounds and variables, and any address of this scheme a movie
 // might name) is handed to the program as sonivo-flash://player/fetch?s=...&u=...&m=...,
 // where the movie sandbox judges it and the program's HTTP code makes it. The session
-// (SONIVO_HOSTING, set by the hosting page) tells the program whose movie asks.
+// (SONIVO_HOSTING, set by the hosting page or handed to it later) tells the program whose
+// movie asks; a page that has none yet asks nothing but Ruffle's files.
 (function () {
   "use strict";
   const OWN = "sonivo-flash:";
   const RUFFLE_FILES = OWN + "//player/ruffle/";
-  const MOVIE = new URL(SONIVO_HOSTING.movie, document.baseURI).href;
 
   function base64(bytes) {
     let text = "";
@@ -60,12 +60,16 @@
     const absolute = new URL(String(address), document.baseURI);
     let target = absolute.href;
     if (!(absolute.href.startsWith(RUFFLE_FILES) && !absolute.search)) {
+      if (SONIVO_HOSTING.session === null) {
+        throw new TypeError("Failed to fetch");
+      }
       const field = function (name, value) {
         return "&" + name + "=" + encodeURIComponent(value);
       };
       target = OWN + "//player/fetch?" + field("s", SONIVO_HOSTING.session).slice(1) +
                field("u", absolute.href) + field("m", method);
-      if (absolute.href === MOVIE) {
+      const movie = SONIVO_HOSTING.movie;
+      if (movie !== null && absolute.href === new URL(movie, document.baseURI).href) {
         target += field("k", "movie");
       }
       if (body) {

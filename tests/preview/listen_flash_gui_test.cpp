@@ -9,9 +9,12 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
+#include <QTimer>
+#include <QUrlQuery>
 #include <QWebEnginePage>
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -22,7 +25,12 @@
 #include <vector>
 
 #include "app/FlashScheme.h"
+#include "app/MovieRequests.h"
+#include "app/PreparedFlashPage.h"
 #include "app/RuntimeFiles.h"
+#include "app/Startup.h"
+#include "app/ToolkitSeams.h"
+#include "app/controls/BoxPage.h"
 #include "app/controls/BrowserBox.h"
 #include "core/ControlNames.h"
 #include "core/ResolvedSound.h"
@@ -73,6 +81,23 @@ QString page_text(QWebEnginePage* page) {
   });
   (void)run_until([&] { return done; }, WAIT_MS);
   return text;
+}
+
+// Waits until `page` has loaded its hosting page; false when it failed or went.
+bool loads(QWebEnginePage* page) {
+  QPointer<QWebEnginePage> alive(page);
+  bool loaded = false;
+  QObject::connect(page, &QWebEnginePage::loadFinished, [&](bool ok) { loaded = ok; });
+  return run_until([&] { return loaded || alive.isNull(); }, WAIT_MS) && loaded;
+}
+
+// The name a prepared hosting page was served under, or an empty text for any other page.
+std::string prepared_name(const QWebEnginePage* page) {
+  return QUrlQuery(page->requestedUrl()).queryItemValue(QStringLiteral("p")).toStdString();
+}
+
+std::size_t open_sessions() {
+  return app::MovieRequests::instance().session_count();
 }
 
 class ListenFlashGui : public ::testing::Test {
@@ -172,7 +197,7 @@ class ListenFlashGui : public ::testing::Test {
   ScopedSeam<QString> runtime_root_{app::set_runtime_root_for_tests,
                                     QStringLiteral(SONIVO_APP_BUILD_DIR)};
   ScopedSeam<std::function<void(const QString&)>> console_{
-      app::BrowserBox::set_console_observer_for_tests,
+      app::set_box_console_observer_for_tests,
       [this](const QString& message) { console.push_back(message.toStdString()); }};
   ScopedSeam<std::function<void(const QString&, const QString&)>> requests_{
       app::set_movie_request_observer_for_tests,
@@ -204,11 +229,16 @@ TEST_F(ListenFlashGui, TheMovieStreamsTheSoundFromAnotherOriginUntilEscClosesThe
     }
     app::BrowserBox* box = player_box();
     ASSERT_NE(box, nullptr);
-    page = box->page();
     main_disabled = !main_->isEnabled();
-    QObject::connect(page, &QWebEnginePage::recentlyAudibleChanged,
-                     [&](bool now) { audible = audible || now; });
-    (void)run_until([&] { return audible && sound.sent("/tone 1.mp3") > 0; }, WAIT_MS);
+    // The box shows the movie on a page prepared for it: the page that plays is the box's
+    // page once the movie is met.
+    (void)run_until(
+        [&] {
+          audible = audible || box->page()->recentlyAudible();
+          return audible && sound.sent("/tone 1.mp3") > 0;
+        },
+        WAIT_MS);
+    page = box->page();
     address = box->address();
     // The movie's canvas takes the focus as a user's click on it gives it.
     QWidget* view = box->focusProxy() ? box->focusProxy() : box;
@@ -400,6 +430,153 @@ TEST_F(ListenFlashGui, APageCannotUseTheMovieRelay) {
   EXPECT_EQ(page_host.count("GET", "/about.html"), 1);
 }
 
+// A resolve that found a sound prepares the player off screen. The first click comes at
+// once, while that page is still starting Ruffle, and plays on it; the window's close lets
+// the page go and only then is the next one prepared, which the second opening plays on.
+TEST_F(ListenFlashGui, EachOpeningPlaysOnAPreparedPageOfItsOwn) {
+  PlainServer player;
+  PlainServer sound;
+  player.answer("/plus/player.swf",
+                {testing::sound_playing_movie(), "application/x-shockwave-flash"});
+  sound.answer("/a.mp3", {tone_mp3(), "audio/mpeg"});
+  resolve_with_player(sound.origin() + "/a.mp3", player);
+
+  std::vector<std::string> prepared;  // the name of each page prepared, before its click
+  std::vector<std::string> played_on;
+  std::vector<bool> audible;
+  std::vector<std::size_t> sessions_while_playing;
+  recorder.on_window_shown = [&](const std::string& window) {
+    if (window != listen_window::WINDOW) {
+      return;
+    }
+    app::BrowserBox* box = player_box();
+    ASSERT_NE(box, nullptr);
+    bool heard = false;
+    (void)run_until(
+        [&] {
+          heard = heard || box->page()->recentlyAudible();
+          return heard;
+        },
+        WAIT_MS);
+    audible.push_back(heard);
+    played_on.push_back(prepared_name(box->page()));
+    sessions_while_playing.push_back(open_sessions());
+    close_window(listen_window::WINDOW);
+  };
+
+  QWebEnginePage* first = app::prepared_flash_page_for_tests();
+  ASSERT_NE(first, nullptr);
+  prepared.push_back(prepared_name(first));
+  click(main_window::WINDOW, main_window::LISTEN_BUTTON);
+  ASSERT_EQ(played_on.size(), 1u);
+  EXPECT_EQ(app::prepared_flash_page_for_tests(), nullptr) << "prepared while a page was taken";
+
+  ASSERT_TRUE(run_until([] { return app::prepared_flash_page_for_tests() != nullptr; }, WAIT_MS));
+  QWebEnginePage* second = app::prepared_flash_page_for_tests();
+  prepared.push_back(prepared_name(second));
+  ASSERT_TRUE(loads(second));
+  EXPECT_EQ(open_sessions(), 0u) << "a prepared page has a session before its movie";
+  click(main_window::WINDOW, main_window::LISTEN_BUTTON);
+
+  ASSERT_EQ(played_on.size(), 2u);
+  EXPECT_EQ(played_on, prepared);
+  EXPECT_FALSE(prepared[0].empty());
+  EXPECT_NE(prepared[0], prepared[1]);
+  EXPECT_EQ(audible, (std::vector<bool>{true, true}));
+  EXPECT_EQ(sound.sent("/a.mp3"), 2);
+  EXPECT_EQ(sessions_while_playing, (std::vector<std::size_t>{1, 1}));
+  // Every session went with its box.
+  EXPECT_TRUE(run_until([] { return open_sessions() == 0; }, WAIT_MS));
+  EXPECT_TRUE(refused_requests.empty()) << ::testing::PrintToString(refusals);
+  EXPECT_TRUE(main_->isEnabled());
+}
+
+// The window closes while the page it took is still starting Ruffle: the page goes with it,
+// nothing is left open, and the next page is prepared.
+TEST_F(ListenFlashGui, ClosingTheWindowWhileItsPageIsStillPreparedEndsCleanly) {
+  PlainServer player;
+  player.answer("/plus/player.swf",
+                {testing::sound_playing_movie(), "application/x-shockwave-flash"});
+  resolve_with_player(player.url("/a.mp3"), player);
+  QPointer<QWebEnginePage> taken;
+  recorder.on_window_shown = [&](const std::string& window) {
+    if (window != listen_window::WINDOW) {
+      return;
+    }
+    app::BrowserBox* box = player_box();
+    ASSERT_NE(box, nullptr);
+    (void)run_until([&] { return !prepared_name(box->page()).empty(); }, WAIT_MS);
+    taken = box->page();
+    close_window(listen_window::WINDOW);
+  };
+  click(main_window::WINDOW, main_window::LISTEN_BUTTON);
+
+  ASSERT_FALSE(taken.isNull()) << "the box did not take the prepared page";
+  EXPECT_TRUE(run_until([&] { return taken.isNull(); }, WAIT_MS));
+  EXPECT_TRUE(run_until([] { return app::prepared_flash_page_for_tests() != nullptr; }, WAIT_MS));
+  EXPECT_TRUE(run_until([] { return open_sessions() == 0; }, WAIT_MS));
+  EXPECT_TRUE(main_->isEnabled());
+  EXPECT_TRUE(recorder.message_boxes.empty());
+}
+
+// A prepared page asks nothing through the relay and has no session until it is handed a
+// movie. Its address is served once, to its own navigation: a page in the about box that
+// names it, or the relay without a session, gets nothing, nor does a later navigation of the
+// program's own to the same address.
+TEST_F(ListenFlashGui, APreparedPageAsksNothingAndNothingReachesIt) {
+  PlainServer player;
+  PlainServer b;
+  PlainServer page_host;
+  b.answer("/x", {"secret"});
+  player.answer("/plus/player.swf",
+                {testing::sound_playing_movie(), "application/x-shockwave-flash"});
+  resolve_with_player(player.url("/a.mp3"), player);
+  QPointer<QWebEnginePage> prepared = app::prepared_flash_page_for_tests();
+  ASSERT_FALSE(prepared.isNull());
+  ASSERT_TRUE(loads(prepared));
+  // Ruffle starts on its blank stage meanwhile; whatever the page would ask, it asks now.
+  (void)run_until([] { return false; }, 1500);
+  const std::string address = prepared->requestedUrl().toString().toStdString();
+  // A page an earlier test dropped while it loaded may still be refused now; nothing else is.
+  std::vector<std::string> refused_here;
+  for (const std::string& refused : refused_requests) {
+    if (refused.rfind("sonivo-flash://player/host.html?p=", 0) != 0 || refused == address) {
+      refused_here.push_back(refused);
+    }
+  }
+  EXPECT_TRUE(movie_requests.empty()) << ::testing::PrintToString(movie_requests);
+  EXPECT_TRUE(refused_here.empty()) << ::testing::PrintToString(refused_here);
+  EXPECT_EQ(open_sessions(), 0u);
+  refused_requests.clear();
+  refusals.clear();
+
+  const std::string relay = "sonivo-flash://player/fetch?s=&u=" + b.url("/x") + "&m=GET";
+  page_host.answer("/about.html", {"<!DOCTYPE html><html><body><iframe src=\"" + address +
+                                       "\"></iframe><img src=\"" + relay +
+                                       "&from=img\"><script>"
+                                       "var x = new XMLHttpRequest(); x.open('GET', '" +
+                                       address + "'); x.send();</script></body></html>",
+                                   "text/html"});
+  auto* about = find_control_as<app::BrowserBox>(main_window::WINDOW, main_window::ABOUT_BROWSER);
+  ASSERT_NE(about, nullptr);
+  about->set_address(QString::fromStdString(page_host.url("/about.html")));
+  (void)run_until([&] { return refusals.size() >= 3; }, WAIT_MS);
+  EXPECT_EQ(refusals, (std::vector<std::string>(3, "not-from-hosting-page")))
+      << ::testing::PrintToString(refused_requests);
+
+  QWebEnginePage* again = app::new_box_page(true, true, 2, nullptr);
+  again->load(QUrl(QString::fromStdString(address)));
+  (void)run_until([&] { return refusals.size() >= 4; }, WAIT_MS);
+  delete again;
+  ASSERT_EQ(refusals.size(), 4u) << ::testing::PrintToString(refused_requests);
+  EXPECT_EQ(refusals[3], "no-session");
+
+  EXPECT_TRUE(b.requests().empty());
+  EXPECT_TRUE(movie_requests.empty());
+  EXPECT_EQ(app::prepared_flash_page_for_tests(), prepared.data());
+  EXPECT_EQ(open_sessions(), 0u);
+}
+
 // A player that is a web page is shown as one, without Ruffle.
 TEST_F(ListenFlashGui, AnHtmlPlayerPageIsShownAsAPage) {
   PlainServer player;
@@ -464,6 +641,38 @@ TEST_F(ListenFlashGui, WithoutRuffleTheBoxSaysItCannotPlayFlash) {
   EXPECT_TRUE(sound.requests().empty());
   EXPECT_TRUE(movie_requests.empty());
   EXPECT_TRUE(recorder.message_boxes.empty());
+}
+
+// The whole program, with a player page prepared and loaded when its window closes: the
+// page goes before the profile it lives on, and the program ends with exit code 0.
+[[noreturn]] void run_program_closing_with_a_prepared_page() {
+  app::set_runtime_root_for_tests(QStringLiteral(SONIVO_APP_BUILD_DIR));
+  app::set_window_shown_observer([](const std::string& window) {
+    if (window != main_window::WINDOW) {
+      return;
+    }
+    app::prepare_flash_page();
+    QWebEnginePage* page = app::prepared_flash_page_for_tests();
+    if (!page) {
+      std::fprintf(stderr, "nothing was prepared\n");
+      std::_Exit(3);
+    }
+    QObject::connect(page, &QWebEnginePage::loadFinished,
+                     [] { QTimer::singleShot(0, [] { close_window(main_window::WINDOW); }); });
+  });
+  setenv("SONIVO_MAKER_SITE_HOST", "127.0.0.1:9", 0);
+  static char name[] = "sonivo-helper";
+  static char* argv[] = {name, nullptr};
+  const int code = run_program(1, argv);
+  std::fprintf(stderr, "prepared page left: %s\n",
+               app::prepared_flash_page_for_tests() ? "yes" : "no");
+  std::_Exit(code);
+}
+
+TEST(ListenFlashShutdown, ClosingMainWindowWithAPreparedPageEndsCleanly) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(run_program_closing_with_a_prepared_page(), ::testing::ExitedWithCode(0),
+              "prepared page left: no");
 }
 
 }  // namespace

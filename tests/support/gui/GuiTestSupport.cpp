@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/PreparedFlashPage.h"
 #include "app/QtWindowServices.h"
 #include "app/SharedState.h"
 #include "app/Startup.h"
@@ -76,6 +77,10 @@ QWidget* start_to_main_window() {
 
 void close_all_windows() {
   app::qt_window_services().reset();
+  // Windows closed by a handler are deleted later, from the event loop: a test after this
+  // one must not meet them, nor the pages they hold.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  app::stop_preparing_flash_page();
 }
 
 QWidget* find_window(const std::string& window) {

@@ -47,7 +47,8 @@ QApplication& toolkit();
 // returns MainWindow, shown. The exit hook is registered; it is not run by this library.
 QWidget* start_to_main_window();
 
-// Closes and destroys every window and forgets the bindings (the toolkit's clean-up).
+// Closes and destroys every window, forgets the bindings and drops a prepared player page
+// (the toolkit's clean-up).
 void close_all_windows();
 
 // Null when the window is not open or has no such control.
