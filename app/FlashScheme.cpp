@@ -96,9 +96,7 @@ void reply_with(QWebEngineUrlRequestJob* job, const QByteArray& type, const QByt
 
 // The initiator is the browser's own record of which origin asked, whatever the page says.
 bool from_hosting_page(const QWebEngineUrlRequestJob* job) {
-  const QUrl initiator = job->initiator();
-  return initiator.scheme() == QString::fromLatin1(SCHEME) && initiator.host() == HOST &&
-         initiator.path().isEmpty() && initiator.port() == -1;
+  return is_hosting_page_origin(job->initiator());
 }
 
 // The header lines the movie set itself, as the hosting page lists them.
@@ -301,6 +299,11 @@ QString hand_over_script(const QString& session) {
 
 void close_flash_hosting(const QString& session) {
   MovieRequests::instance().close_session(session);
+}
+
+bool is_hosting_page_origin(const QUrl& initiator) {
+  return initiator.scheme() == QString::fromLatin1(SCHEME) && initiator.host() == HOST &&
+         initiator.path().isEmpty() && initiator.port() == -1;
 }
 
 bool flash_player_available() {

@@ -57,6 +57,10 @@ void close_prepared_hosting();
 // page takes the first it is handed and no other.
 QString hand_over_script(const QString& session);
 
+// True when a request's initiator, as the browser records it, is the hosting pages' own
+// origin: this scheme, its host, no port.
+bool is_hosting_page_origin(const QUrl& initiator);
+
 // False when Ruffle's files are not beside the executable.
 bool flash_player_available();
 

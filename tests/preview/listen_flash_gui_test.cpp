@@ -223,6 +223,7 @@ TEST_F(ListenFlashGui, TheMovieStreamsTheSoundFromAnotherOriginUntilEscClosesThe
   bool silent_once_closed = false;
   bool main_disabled = false;
   QString address;
+  QString session;
   recorder.on_window_shown = [&](const std::string& window) {
     if (window != listen_window::WINDOW) {
       return;
@@ -240,6 +241,7 @@ TEST_F(ListenFlashGui, TheMovieStreamsTheSoundFromAnotherOriginUntilEscClosesThe
         WAIT_MS);
     page = box->page();
     address = box->address();
+    session = box->flash_session();
     // The movie's canvas takes the focus as a user's click on it gives it.
     QWidget* view = box->focusProxy() ? box->focusProxy() : box;
     QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, view->rect().center());
@@ -269,6 +271,10 @@ TEST_F(ListenFlashGui, TheMovieStreamsTheSoundFromAnotherOriginUntilEscClosesThe
   EXPECT_TRUE(main_->isEnabled());
   EXPECT_EQ(find_window(listen_window::WINDOW), nullptr);
   EXPECT_TRUE(run_until([&] { return page.isNull(); }, WAIT_MS));
+  // The session went with the box: its name answers nothing any more.
+  EXPECT_FALSE(session.isEmpty());
+  EXPECT_EQ(app::MovieRequests::instance().session(session), nullptr);
+  EXPECT_EQ(open_sessions(), 0u);
   EXPECT_TRUE(refused_requests.empty());
   EXPECT_TRUE(recorder.message_boxes.empty());
 }
@@ -378,9 +384,9 @@ TEST_F(ListenFlashGui, AMoviePostsOnlyWhereItIsGranted) {
 }
 
 // A page that is not the hosting page (here the about box, showing a page of a host the
-// test owns) names the relay and the hosting page of a movie that is really playing, with
-// its session: in an img, a script, a fetch, an XHR and an iframe. Nothing is served to it,
-// and host B hears nothing.
+// test owns) names the relay, Ruffle's files and the hosting page of a movie that is really
+// playing, with its session: in an img, a script, a fetch, an XHR and an iframe. Nothing is
+// served to it, and host B hears nothing.
 TEST_F(ListenFlashGui, APageCannotUseTheMovieRelay) {
   PlainServer player;
   PlainServer b;
@@ -399,6 +405,7 @@ TEST_F(ListenFlashGui, APageCannotUseTheMovieRelay) {
             "<img src=\"" +
             relay +
             "GET&from=img\">"
+            "<img src=\"sonivo-flash://player/ruffle/ruffle.js\">"
             "<script src=\"" +
             relay +
             "GET&from=script\"></script>"
@@ -418,16 +425,56 @@ TEST_F(ListenFlashGui, APageCannotUseTheMovieRelay) {
             find_control_as<app::BrowserBox>(main_window::WINDOW, main_window::ABOUT_BROWSER);
         ASSERT_NE(about, nullptr);
         about->set_address(QString::fromStdString(page_host.url("/about.html")));
-        (void)run_until([&] { return refusals.size() >= 4; }, WAIT_MS);
+        (void)run_until([&] { return refusals.size() >= 5; }, WAIT_MS);
         // Whatever is still on its way has a moment more.
         (void)run_until([] { return false; }, 1000);
       });
   EXPECT_TRUE(b.requests().empty());
-  EXPECT_GE(refusals.size(), 4u) << ::testing::PrintToString(refused_requests);
+  EXPECT_GE(refusals.size(), 5u) << ::testing::PrintToString(refused_requests);
   for (const std::string& refusal : refusals) {
     EXPECT_EQ(refusal, "not-from-hosting-page");
   }
   EXPECT_EQ(page_host.count("GET", "/about.html"), 1);
+}
+
+// Which origins count as the hosting page's own, as the browser names a request's
+// initiator: the scheme, the host and the port all count.
+TEST(FlashSchemeInitiator, OnlyTheHostingPagesOwnOriginCounts) {
+  struct Case {
+    const char* initiator;
+    bool hosting_page;
+  };
+  const Case cases[] = {
+      {.initiator = "sonivo-flash://player", .hosting_page = true},
+      {.initiator = "http://player", .hosting_page = false},
+      {.initiator = "https://player", .hosting_page = false},
+      {.initiator = "sonivo-flash://player:8080", .hosting_page = false},
+      {.initiator = "sonivo-flash://other", .hosting_page = false},
+      {.initiator = "sonivo-flash://player/host.html", .hosting_page = false},
+      {.initiator = "", .hosting_page = false},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.initiator);
+    EXPECT_EQ(app::is_hosting_page_origin(QUrl(QString::fromLatin1(row.initiator))),
+              row.hosting_page);
+  }
+}
+
+// Ruffle's files are plain names in Ruffle's folder: a movie that names a file beside or
+// above it through the address of Ruffle's files, which the hosting page reads directly,
+// gets nothing, and nothing of the file reaches its home.
+TEST_F(ListenFlashGui, AMovieCannotReadAFileThroughRufflesFolder) {
+  TempFolder folder;
+  const std::filesystem::path secret = folder.path() / "secret.txt";
+  std::ofstream(secret) << "secret=climbed";
+  PlainServer home;
+  home.answer("/report", {"ok"});
+  play_movie(home,
+             testing::reporting_movie("sonivo-flash://player/ruffle/" + secret.string(),
+                                      home.url("/report")),
+             [&] { return !reports(home).empty(); });
+  EXPECT_EQ(reports(home), std::vector<std::string>{"undefined"});
+  EXPECT_FALSE(console_has("climbed"));
 }
 
 // A resolve that found a sound prepares the player off screen. The first click comes at
