@@ -4,10 +4,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <algorithm>
 
 #include "app/FramePacer.h"
+#include "app/QtText.h"
+#include "app/ToolkitSeams.h"
 #include "app/controls/BrowserBox.h"
 #include "app/controls/FileDialogBox.h"
 #include "app/controls/PictureBox.h"
@@ -37,6 +40,34 @@ Widget& as(QWidget& control) {
 template <typename Widget>
 QWidget* make(QWidget* parent) {
   return new Widget(parent);
+}
+
+// The dialog sees the control's settings as the platform's dialog takes them; the control
+// may be gone when the dialog returns (a handler run meanwhile can close its window).
+bool run_file_dialog(QWidget& control, FramePacer& pacer) {
+  auto& box = as<FileDialogBox>(control);
+  FileDialogSettings settings;
+  settings.save = box.save_kind();
+  settings.title = gbk_text(box.title());
+  settings.filter = gbk_text(box.filter());
+  if (!settings.filter.str().ends_with("||")) {
+    settings.filter += Text("||");
+  }
+  settings.initial_filter = box.initial_filter();
+  settings.folder = gbk_text(box.folder());
+  settings.default_extension = gbk_text(box.default_extension());
+  settings.file_name = gbk_text(box.file_name());
+  settings.options = box.options();
+  QPointer<FileDialogBox> alive(&box);
+  pacer.flush_pending();
+  const FileDialogResult result = present_file_dialog(settings);
+  if (!result.confirmed) {
+    return false;
+  }
+  if (alive) {
+    alive->set_file_name(qt(result.file_name));
+  }
+  return true;
 }
 
 const ControlKind KINDS[] = {
@@ -145,7 +176,8 @@ const ControlKind KINDS[] = {
      .create = make<FileDialogBox>,
      .text = [](QWidget& w) { return as<FileDialogBox>(w).file_name(); },
      .set_text = [](QWidget& w, const QString& text,
-                    FramePacer&) { as<FileDialogBox>(w).set_file_name(text); }},
+                    FramePacer&) { as<FileDialogBox>(w).set_file_name(text); },
+     .run_dialog = run_file_dialog},
     // The pages, in template order, become the tabs.
     {.type = &TabControl::staticMetaObject,
      .create = make<TabControl>,

@@ -43,6 +43,9 @@ struct ControlKind {
   void (*connect_events)(QWidget& control, QObject& context, const RaiseEvent& raise) = nullptr;
   // Runs once the window that holds the control is in place, before it is first shown.
   void (*start)(QWidget& control) = nullptr;
+  // Shows the dialog the control describes and keeps what the user chose; false when the
+  // user cancelled. The pacer puts pending writes on the screen first.
+  bool (*run_dialog)(QWidget& control, FramePacer& pacer) = nullptr;
 };
 
 // The entry of exactly this class; null when the table has none.

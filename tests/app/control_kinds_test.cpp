@@ -23,6 +23,7 @@
 #include "app/ControlKinds.h"
 #include "app/FramePacer.h"
 #include "app/TemplateLoader.h"
+#include "app/controls/FileDialogBox.h"
 #include "app/controls/PictureBox.h"
 #include "app/controls/SonivoWindow.h"
 #include "app/controls/TransparentLabel.h"
@@ -129,6 +130,11 @@ TEST(ControlKinds, EachOperationBelongsToTheKindsThatHaveIt) {
   EXPECT_EQ(control_operation(bar, &ControlKind::text), nullptr);
   EXPECT_EQ(control_operation(plain, &ControlKind::text), nullptr);
   EXPECT_EQ(control_operation(plain, &ControlKind::set_text), nullptr);
+  // Only the file dialog control runs a dialog.
+  app::FileDialogBox dialog;
+  EXPECT_NE(control_operation(dialog, &ControlKind::run_dialog), nullptr);
+  EXPECT_EQ(control_operation(plain, &ControlKind::run_dialog), nullptr);
+  EXPECT_EQ(control_operation(line, &ControlKind::run_dialog), nullptr);
 }
 
 TEST(ControlKinds, EveryClassATemplateDeclaresIsMadeAsItself) {
