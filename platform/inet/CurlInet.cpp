@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/curl/CurlHandles.h"
+#include "platform/curl/RedirectStatus.h"
 #include "platform/inet/CookieStore.h"
 #include "platform/inet/ProxyList.h"
 #include "text/AsciiCase.h"
@@ -68,10 +69,6 @@ bool split_url(const std::string& url, UrlParts& parts) {
   take(CURLUPART_HOST, parts.host);
   take(CURLUPART_PATH, parts.path);
   return ok && !parts.host.empty();
-}
-
-bool is_followed_redirect(long status) {
-  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
 }  // namespace
@@ -240,7 +237,7 @@ bool CurlInet::http_send_request(InternetHandle handle, const char* headers,
     }
     std::string next = request->transfer->redirect_url();
     if (request->verb != "GET" || transfer.has_body || hop >= settings_.max_redirects ||
-        !is_followed_redirect(request->transfer->status()) || next.empty()) {
+        !is_redirect_status(request->transfer->status()) || next.empty()) {
       break;
     }
     UrlParts target;
