@@ -5,7 +5,7 @@
 // class and, for what that entry leaves out, by the entry of the nearest class it derives
 // from: TransparentLabel says only how its text is written and reads as any QLabel,
 // PictureBox adds its picture and its mouse events to a QLabel. So the order of the table
-// means nothing, and a kind new to the templates is one entry.
+// means nothing, and a kind new to the templates is one entry (docs/RECIPES.md).
 
 #include <QByteArray>
 #include <QString>
