@@ -1,10 +1,11 @@
 #pragma once
-// What the window services do with each kind of control, one entry a kind
-// (ControlKinds.cpp). A widget is served by the entry of its own class and, for what that
-// entry leaves out, by the entry of the nearest class it derives from: TransparentLabel
-// says only how its text is written and reads as any QLabel, PictureBox adds its picture
-// and its mouse events to a QLabel. So the order of the table means nothing, and a kind new
-// to the templates is one entry.
+// Everything the adapter does with each kind of control, one entry a kind
+// (ControlKinds.cpp): how a template makes it, what is set right once its window is built,
+// and what the window services do with it. A widget is served by the entry of its own
+// class and, for what that entry leaves out, by the entry of the nearest class it derives
+// from: TransparentLabel says only how its text is written and reads as any QLabel,
+// PictureBox adds its picture and its mouse events to a QLabel. So the order of the table
+// means nothing, and a kind new to the templates is one entry (docs/RECIPES.md).
 
 #include <QByteArray>
 #include <QString>
@@ -22,6 +23,13 @@ using RaiseEvent = std::function<void(Event, const EventArgs&)>;
 
 struct ControlKind {
   const QMetaObject* type = nullptr;
+  // Makes the control where a template names its class. Every class a template declares
+  // as its own (<customwidget>) needs it: the template loader refuses the window rather
+  // than let Qt's form builder quietly make the base class instead. Never taken from a
+  // base class's entry.
+  QWidget* (*create)(QWidget* parent) = nullptr;
+  // Runs on each control once its template is built, all its children in place.
+  void (*loaded)(QWidget& control) = nullptr;
   // Texts cross in the platform's form: line breaks as "\r\n".
   QString (*text)(QWidget& control) = nullptr;
   // A write whose screen update the pacer decides tells the pacer.
@@ -35,10 +43,17 @@ struct ControlKind {
   void (*connect_events)(QWidget& control, QObject& context, const RaiseEvent& raise) = nullptr;
   // Runs once the window that holds the control is in place, before it is first shown.
   void (*start)(QWidget& control) = nullptr;
+  // Shows the dialog the control describes and keeps what the user chose; false when the
+  // user cancelled. The pacer puts pending writes on the screen first.
+  bool (*run_dialog)(QWidget& control, FramePacer& pacer) = nullptr;
 };
 
 // The entry of exactly this class; null when the table has none.
 const ControlKind* kind_of_class(const QMetaObject& type);
+
+// The entry that makes the controls a template names `class_name` (the class's name
+// without its namespace); null when none does.
+const ControlKind* kind_to_create(const QString& class_name);
 
 // The operation `member` for `control`: its class's entry's, else that of the nearest base
 // class whose entry has it; null when none has it.

@@ -12,7 +12,6 @@
 #include "app/HostTexts.h"
 #include "app/TemplateLoader.h"
 #include "app/ToolkitSeams.h"
-#include "app/controls/FileDialogBox.h"
 #include "app/controls/SonivoWindow.h"
 #include "platform/process/ProcessId.h"
 #include "text/Gbk.h"
@@ -199,32 +198,9 @@ void QtWindowServices::open_url(const Text& url) {
 }
 
 bool QtWindowServices::run_file_dialog(const ControlRef& dialog) {
-  auto* box = qobject_cast<FileDialogBox*>(widget(dialog));
-  if (!box) {
-    return false;
-  }
-  FileDialogSettings settings;
-  settings.save = box->save_kind();
-  settings.title = gbk_text(box->title());
-  settings.filter = gbk_text(box->filter());
-  if (!settings.filter.str().ends_with("||")) {
-    settings.filter += Text("||");
-  }
-  settings.initial_filter = box->initial_filter();
-  settings.folder = gbk_text(box->folder());
-  settings.default_extension = gbk_text(box->default_extension());
-  settings.file_name = gbk_text(box->file_name());
-  settings.options = box->options();
-  QPointer<FileDialogBox> alive(box);
-  pacer_.flush_pending();
-  const FileDialogResult result = present_file_dialog(settings);
-  if (!result.confirmed) {
-    return false;
-  }
-  if (alive) {
-    alive->set_file_name(qt(result.file_name));
-  }
-  return true;
+  QWidget* w = widget(dialog);
+  const auto run = w ? control_operation(*w, &ControlKind::run_dialog) : nullptr;
+  return run && run(*w, pacer_);
 }
 
 void QtWindowServices::pump_events() {

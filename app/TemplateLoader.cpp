@@ -2,18 +2,11 @@
 
 #include <QBuffer>
 #include <QFile>
-#include <QLabel>
-#include <QPlainTextEdit>
 #include <QUiLoader>
+#include <utility>
 
-#include "app/controls/BrowserBox.h"
-#include "app/controls/FileDialogBox.h"
-#include "app/controls/PictureBox.h"
+#include "app/ControlKinds.h"
 #include "app/controls/SonivoWindow.h"
-#include "app/controls/TabControl.h"
-#include "app/controls/TabPage.h"
-#include "app/controls/Timer.h"
-#include "app/controls/TransparentLabel.h"
 
 namespace sonivo::app {
 namespace {
@@ -28,52 +21,34 @@ std::map<std::string, QByteArray>& templates() {
   return data;
 }
 
+// Makes each control a template names through its kind's entry; Qt's own classes are
+// made as QUiLoader makes them. A class the template declares as its own that no entry
+// makes fails the load: the form builder would otherwise make its base class in silence.
 class TemplateLoader : public QUiLoader {
  public:
   QWidget* createWidget(const QString& class_name, QWidget* parent, const QString& name) override {
-    QWidget* widget = make(class_name, parent);
-    if (!widget) {
-      widget = QUiLoader::createWidget(class_name, parent, name);
-      // Multi-line edit boxes wrap anywhere: wrapping at word boundaries takes time that
-      // grows with the square of an unbroken run's length, and a page can put a run of
-      // megabytes between two markers.
-      if (auto* edit = qobject_cast<QPlainTextEdit*>(widget)) {
-        edit->setWordWrapMode(QTextOption::WrapAnywhere);
-      }
+    if (const ControlKind* kind = kind_to_create(class_name)) {
+      QWidget* widget = kind->create(parent);
+      widget->setObjectName(name);
       return widget;
     }
-    widget->setObjectName(name);
-    return widget;
+    if (!qt_classes().contains(class_name)) {
+      qWarning("template control %s: no control kind makes class %s", qUtf8Printable(name),
+               qUtf8Printable(class_name));
+      unknown_class_ = true;
+    }
+    return QUiLoader::createWidget(class_name, parent, name);
   }
 
+  bool unknown_class() const { return unknown_class_; }
+
  private:
-  static QWidget* make(const QString& class_name, QWidget* parent) {
-    if (class_name == QLatin1String("SonivoWindow")) {
-      return new SonivoWindow(parent);
-    }
-    if (class_name == QLatin1String("PictureBox")) {
-      return new PictureBox(parent);
-    }
-    if (class_name == QLatin1String("TransparentLabel")) {
-      return new TransparentLabel(parent);
-    }
-    if (class_name == QLatin1String("TabControl")) {
-      return new TabControl(parent);
-    }
-    if (class_name == QLatin1String("TabPage")) {
-      return new TabPage(parent);
-    }
-    if (class_name == QLatin1String("Timer")) {
-      return new Timer(parent);
-    }
-    if (class_name == QLatin1String("FileDialogBox")) {
-      return new FileDialogBox(parent);
-    }
-    if (class_name == QLatin1String("BrowserBox")) {
-      return new BrowserBox(parent);
-    }
-    return nullptr;
+  const QStringList& qt_classes() {
+    static const QStringList classes = availableWidgets();
+    return classes;
   }
+
+  bool unknown_class_ = false;
 };
 
 void apply_frame(SonivoWindow* window) {
@@ -92,8 +67,8 @@ void apply_frame(SonivoWindow* window) {
 
 }  // namespace
 
-void set_template_folder(const QString& folder) {
-  template_folder() = folder;
+QString set_template_folder(QString folder) {
+  return std::exchange(template_folder(), std::move(folder));
 }
 
 bool read_templates() {
@@ -123,17 +98,14 @@ SonivoWindow* create_window(const std::string& name) {
   TemplateLoader loader;
   QWidget* root = loader.load(&buffer, nullptr);
   auto* window = qobject_cast<SonivoWindow*>(root);
-  if (!window) {
+  if (!window || loader.unknown_class()) {
     delete root;
     return nullptr;
   }
-  for (QLabel* label : window->findChildren<QLabel*>()) {
-    if (!qobject_cast<PictureBox*>(label)) {
-      label->setTextFormat(Qt::PlainText);
+  for (QWidget* control : window->findChildren<QWidget*>()) {
+    if (const auto loaded = control_operation(*control, &ControlKind::loaded)) {
+      loaded(*control);
     }
-  }
-  for (TabControl* tabs : window->findChildren<TabControl*>()) {
-    tabs->adopt_pages();
   }
   apply_frame(window);
   return window;

@@ -22,15 +22,17 @@ inline constexpr QSize WINDOW_FRAME{6, 28};
 inline const char* const TEMPLATE_NAMES[] = {main_window::WINDOW, listen_window::WINDOW,
                                              cover_window::WINDOW};
 
-// Where the templates are read from (":/templates/" unless a test points elsewhere).
-void set_template_folder(const QString& folder);
+// Where the templates are read from (":/templates/" unless a test points elsewhere);
+// gives back the folder it replaced.
+QString set_template_folder(QString folder);
 
 // Reads every template; false when one is missing or unreadable.
 bool read_templates();
 
-// Builds a window from its template: every control created and set, tab pages adopted,
-// the frame and fixed size applied, not yet shown. Null when there is no such template
-// or it does not build.
+// Builds a window from its template: every control made by its kind's entry
+// (ControlKinds.h) and set, each kind's `loaded` run, the frame and fixed size applied,
+// not yet shown. Null when there is no such template or it does not build, or when it
+// names a class of its own that no control kind makes.
 SonivoWindow* create_window(const std::string& name);
 
 }  // namespace sonivo::app

@@ -19,6 +19,7 @@
 
 #include "download/ByteCount.h"
 #include "download/ContentRange.h"
+#include "download/HttpStatus.h"
 #include "download/RangeDownloader.h"
 #include "download/RangeRun.h"
 #include "download/ResumeRecordFile.h"
@@ -34,8 +35,6 @@ namespace {
 constexpr double READY_STATE_COMPLETE = 4;
 constexpr double TOLERANCE = 1e-7;
 constexpr int32_t WAIT_STEP_MS = 1000;
-constexpr int32_t HTTP_PARTIAL_CONTENT = 206;
-constexpr int32_t HTTP_RANGE_NOT_SATISFIABLE = 416;
 
 // Milliseconds from `since` to `now` on the 32-bit tick count. The difference is taken
 // modulo 2^32, so it stays right when the count wraps around between the two readings.

@@ -27,6 +27,7 @@
 
 #include <algorithm>
 
+#include "download/HttpStatus.h"
 #include "download/RangeRun.h"
 #include "download/ResumeRecordFile.h"
 #include "download/StatusTexts.h"
@@ -34,9 +35,6 @@
 
 namespace sonivo {
 namespace {
-
-constexpr int32_t HTTP_PARTIAL_CONTENT = 206;
-constexpr int32_t HTTP_RANGE_NOT_SATISFIABLE = 416;
 
 // The validator comes from the first answer that carries it; a later answer may leave it
 // out but not state another.

@@ -9,7 +9,6 @@
 #include "text/PercentEncoding.h"
 
 namespace sonivo {
-namespace {}  // namespace
 
 Text player_address(const Text& audio_link) {
   const Text fixed_part = Text("http://") + player_host() + Text("/plus/player.swf?url=");

@@ -92,10 +92,6 @@ bool may_connect(const Movie& movie, AddressClass target) {
   return may_reach(movie.network, target);
 }
 
-}  // namespace sonivo::sandbox
-
-namespace sonivo::sandbox {
-
 bool is_sendable_movie_header(const std::string& line) {
   const std::size_t colon = line.find(':');
   if (colon == 0 || colon == std::string::npos ||

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/curl/RedirectStatus.h"
 #include "sandbox/MediaSniffing.h"
 #include "text/AsciiCase.h"
 
@@ -28,10 +29,6 @@ struct MovieSession::PolicyRead {
 };
 
 namespace {
-
-bool is_redirect(long status) {
-  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
 
 bool forbids_policies(const webfetch::WebAnswer& answer) {
   for (const auto& [name, value] : answer.headers) {
@@ -148,7 +145,7 @@ void MovieSession::hop_answered(int id, webfetch::WebAnswer answer) {
     finish(id, Refusal::None);
     return;
   }
-  if (is_redirect(answer.status) && !answer.location.empty()) {
+  if (is_redirect_status(answer.status) && !answer.location.empty()) {
     if (++flow.redirects > MAX_REDIRECTS) {
       finish(id, Refusal::TooManyRedirects);
       return;
@@ -219,7 +216,7 @@ void MovieSession::policy_answered(const std::string& origin_text, webfetch::Web
                                    int hops) {
   PolicyRead& read = *policies_.at(origin_text);
   read.fetch = 0;
-  if (answer.transferred && is_redirect(answer.status) && !answer.location.empty()) {
+  if (answer.transferred && is_redirect_status(answer.status) && !answer.location.empty()) {
     // Redirects within the origin only, as Flash Player followed them.
     const std::optional<Origin> next = origin_of(answer.location);
     if (next && *next == read.origin && hops < MAX_POLICY_REDIRECTS) {

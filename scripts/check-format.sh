@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fails when a C++ file of the tree is not laid out as clang-format-16 and the root
 # .clang-format write it (braces on every branch included), and names those files.
-# scripts/format.sh rewrites them in place.
+# scripts/format.sh rewrites them in place. Then fails when a function of the production
+# code runs past 80 lines (scripts/check-function-length.py; tests and benches exempt).
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$top"
@@ -13,3 +14,4 @@ if ! clang-format-16 --dry-run --Werror "${files[@]}" 2>/tmp/check-format.$$; th
   exit 1
 fi
 rm -f /tmp/check-format.$$
+python3 scripts/check-function-length.py

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "text/AsciiCase.h"
@@ -91,6 +92,115 @@ bool magnitude_overflows(const std::string& number) {
   const long long place = first < point ? static_cast<long long>(point - first) - 1
                                         : -static_cast<long long>(first - point);
   return exponent > 0 ? place > -exponent : place + exponent > 0;
+}
+
+// The text as ASCII, for the number read: full-width forms first, A3 A1..A3 FE being
+// ASCII 21..7E and A1 A1 a space; it ends at the first character of another kind, since
+// nothing after one can continue a number.
+std::string ascii_number_form(const std::string& in) {
+  std::string ascii;
+  ascii.reserve(in.size());
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    const auto b = static_cast<unsigned char>(in[i]);
+    if (i + 1 < in.size()) {
+      const auto t = static_cast<unsigned char>(in[i + 1]);
+      if (b == 0xA3 && t >= 0xA1 && t <= 0xFE) {
+        ascii += static_cast<char>(t - 0x80);
+        ++i;
+        continue;
+      }
+      if (b == 0xA1 && t == 0xA1) {
+        ascii += ' ';
+        ++i;
+        continue;
+      }
+    }
+    if (is_lead_byte(b)) {
+      break;
+    }
+    ascii += static_cast<char>(b);
+  }
+  return ascii;
+}
+
+bool is_number_space(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+struct NumberSpan {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+};
+
+// Where the number at the start of `ascii` stands, after blanks: a sign, digits with at
+// most one point, and an exponent only when digits follow its sign. None without a digit.
+std::optional<NumberSpan> leading_number(const std::string& ascii) {
+  std::size_t pos = 0;
+  while (pos < ascii.size() && is_number_space(ascii[pos])) {
+    ++pos;
+  }
+  const std::size_t begin = pos;
+  std::size_t p = pos;
+  if (p < ascii.size() && (ascii[p] == '+' || ascii[p] == '-')) {
+    ++p;
+  }
+  std::size_t digits = 0;
+  while (p < ascii.size() && is_digit(ascii[p])) {
+    ++p;
+    ++digits;
+  }
+  if (p < ascii.size() && ascii[p] == '.') {
+    std::size_t q = p + 1;
+    std::size_t fraction = 0;
+    while (q < ascii.size() && is_digit(ascii[q])) {
+      ++q;
+      ++fraction;
+    }
+    if (digits + fraction > 0) {
+      p = q;
+      digits += fraction;
+    }
+  }
+  if (digits == 0) {
+    return std::nullopt;
+  }
+  std::size_t end = p;
+  if (p < ascii.size() && (ascii[p] == 'e' || ascii[p] == 'E')) {
+    std::size_t q = p + 1;
+    if (q < ascii.size() && (ascii[q] == '+' || ascii[q] == '-')) {
+      ++q;
+    }
+    if (q < ascii.size() && is_digit(ascii[q])) {
+      while (q < ascii.size() && is_digit(ascii[q])) {
+        ++q;
+      }
+      end = q;
+    }
+  }
+  return NumberSpan{.begin = begin, .end = end};
+}
+
+// The value of a number `leading_number` found.
+double number_value(std::string number) {
+  if (!number.empty() && number[0] == '+') {
+    number.erase(0, 1);  // from_chars takes no plus sign
+  }
+  double value = 0.0;
+  const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
+  if (result.ec == std::errc::result_out_of_range) {
+    // from_chars leaves the value alone both ways: too large a magnitude is infinite,
+    // too small a one ("1e-400") is zero.
+    const bool negative = number[0] == '-';
+    if (!magnitude_overflows(negative ? number.substr(1) : number)) {
+      return negative ? -0.0 : 0.0;
+    }
+    return negative ? -HUGE_VAL : HUGE_VAL;
+  }
+  return result.ec == std::errc() ? value : 0.0;
 }
 
 }  // namespace
@@ -220,93 +330,12 @@ bool starts_with(const Text& text, const Text& prefix, Case mode) {
 }
 
 double read_number(const Text& text) {
-  // Full-width forms first: A3 A1..A3 FE are ASCII 21..7E, A1 A1 is a space.
-  const std::string& in = text.str();
-  std::string ascii;
-  ascii.reserve(in.size());
-  for (std::size_t i = 0; i < in.size(); ++i) {
-    const auto b = static_cast<unsigned char>(in[i]);
-    if (i + 1 < in.size()) {
-      const auto t = static_cast<unsigned char>(in[i + 1]);
-      if (b == 0xA3 && t >= 0xA1 && t <= 0xFE) {
-        ascii += static_cast<char>(t - 0x80);
-        ++i;
-        continue;
-      }
-      if (b == 0xA1 && t == 0xA1) {
-        ascii += ' ';
-        ++i;
-        continue;
-      }
-    }
-    if (is_lead_byte(b)) {
-      break;  // nothing after a character of another kind can continue a number
-    }
-    ascii += static_cast<char>(b);
-  }
-
-  std::size_t pos = 0;
-  auto is_space = [](char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-  };
-  auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
-  while (pos < ascii.size() && is_space(ascii[pos])) {
-    ++pos;
-  }
-  const std::size_t begin = pos;
-  std::size_t p = pos;
-  if (p < ascii.size() && (ascii[p] == '+' || ascii[p] == '-')) {
-    ++p;
-  }
-  std::size_t digits = 0;
-  while (p < ascii.size() && is_digit(ascii[p])) {
-    ++p;
-    ++digits;
-  }
-  if (p < ascii.size() && ascii[p] == '.') {
-    std::size_t q = p + 1;
-    std::size_t fraction = 0;
-    while (q < ascii.size() && is_digit(ascii[q])) {
-      ++q;
-      ++fraction;
-    }
-    if (digits + fraction > 0) {
-      p = q;
-      digits += fraction;
-    }
-  }
-  if (digits == 0) {
+  const std::string ascii = ascii_number_form(text.str());
+  const std::optional<NumberSpan> span = leading_number(ascii);
+  if (!span) {
     return 0.0;
   }
-  std::size_t end = p;
-  if (p < ascii.size() && (ascii[p] == 'e' || ascii[p] == 'E')) {
-    std::size_t q = p + 1;
-    if (q < ascii.size() && (ascii[q] == '+' || ascii[q] == '-')) {
-      ++q;
-    }
-    if (q < ascii.size() && is_digit(ascii[q])) {
-      while (q < ascii.size() && is_digit(ascii[q])) {
-        ++q;
-      }
-      end = q;
-    }
-  }
-  std::string number = ascii.substr(begin, end - begin);
-  if (!number.empty() && number[0] == '+') {
-    number.erase(0, 1);  // from_chars takes no plus sign
-  }
-  double value = 0.0;
-  const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
-  if (result.ec == std::errc::result_out_of_range) {
-    // from_chars leaves the value alone both ways: too large a magnitude is infinite,
-    // too small a one ("1e-400") is zero.
-    const bool negative = number[0] == '-';
-    if (!magnitude_overflows(negative ? number.substr(1) : number)) {
-      return negative ? -0.0 : 0.0;
-    }
-    return negative ? -HUGE_VAL : HUGE_VAL;
-  }
-  return result.ec == std::errc() ? value : 0.0;
+  return number_value(ascii.substr(span->begin, span->end - span->begin));
 }
 
 int32_t read_integer(const Text& text) {

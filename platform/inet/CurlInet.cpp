@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/curl/CurlHandles.h"
+#include "platform/curl/RedirectStatus.h"
 #include "platform/inet/CookieStore.h"
 #include "platform/inet/ProxyList.h"
 #include "text/AsciiCase.h"
@@ -70,8 +71,66 @@ bool split_url(const std::string& url, UrlParts& parts) {
   return ok && !parts.host.empty();
 }
 
-bool is_followed_redirect(long status) {
-  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+// The address a request goes to first: the connection's server, its port unless it is
+// the scheme's own, and the object name escaped.
+std::string request_url(bool secure, const std::string& server, InternetPort port,
+                        const std::string& object_name) {
+  const InternetPort scheme_port =
+      secure ? INTERNET_DEFAULT_HTTPS_PORT : INTERNET_DEFAULT_HTTP_PORT;
+  if (port == INTERNET_DEFAULT_PORT) {
+    port = scheme_port;
+  }
+  return std::string(secure ? "https://" : "http://") + server +
+         (port == scheme_port ? "" : ":" + std::to_string(port)) + escaped_object_name(object_name);
+}
+
+// The header lines of one hop: the caller's, with the cookies stored for the hop's address
+// added to the caller's Cookie line or on one of their own.
+std::vector<std::string> hop_header_lines(std::vector<std::string> lines,
+                                          const std::string& stored_cookies, bool has_body) {
+  if (!stored_cookies.empty()) {
+    bool merged = false;
+    for (std::string& line : lines) {
+      if (starts_with_ignoring_ascii_case(line, "cookie:")) {
+        line += "; " + stored_cookies;
+        merged = true;
+        break;
+      }
+    }
+    if (!merged) {
+      lines.push_back("Cookie: " + stored_cookies);
+    }
+  }
+  // Only what the caller asked for goes out: no header that libcurl would add itself.
+  if (!has_header(lines, "accept:")) {
+    lines.push_back("Accept:");
+  }
+  if (has_body && !has_header(lines, "content-type:")) {
+    lines.push_back("Content-Type:");
+  }
+  lines.push_back("Expect:");
+  return lines;
+}
+
+enum class RedirectStep {
+  Answer,  // the redirect is the answer itself
+  Follow,
+  Refuse,
+};
+
+// What a redirect from an address of `from_scheme` to `next` leads to.
+RedirectStep redirect_step(const std::string& from_scheme, const std::string& next) {
+  UrlParts target;
+  if (!split_url(next, target) || (target.scheme != "http" && target.scheme != "https")) {
+    return RedirectStep::Answer;
+  }
+  if (from_scheme == "https" && target.scheme != "https") {
+    // Going on in clear would send the secure address (in the Referer) and the cookies
+    // unprotected: the request fails instead, as WinINet's does without its
+    // ignore-redirect-to-http flag.
+    return RedirectStep::Refuse;
+  }
+  return RedirectStep::Follow;
 }
 
 }  // namespace
@@ -178,15 +237,8 @@ bool CurlInet::http_send_request(InternetHandle handle, const char* headers,
   }
   const std::vector<std::string> caller_lines = split_header_block(block);
 
-  bool secure = (request->flags & INTERNET_FLAG_SECURE) != 0;
-  InternetPort port = connection.port;
-  if (port == INTERNET_DEFAULT_PORT) {
-    port = secure ? INTERNET_DEFAULT_HTTPS_PORT : INTERNET_DEFAULT_HTTP_PORT;
-  }
-  bool default_port = port == (secure ? INTERNET_DEFAULT_HTTPS_PORT : INTERNET_DEFAULT_HTTP_PORT);
-  std::string url = std::string(secure ? "https://" : "http://") + connection.server +
-                    (default_port ? "" : ":" + std::to_string(port)) +
-                    escaped_object_name(request->object_name);
+  std::string url = request_url((request->flags & INTERNET_FLAG_SECURE) != 0, connection.server,
+                                connection.port, request->object_name);
 
   TransferRequest transfer;
   transfer.verb = request->verb;
@@ -210,29 +262,9 @@ bool CurlInet::http_send_request(InternetHandle handle, const char* headers,
     transfer.proxy =
         session.through_proxy ? proxy_for_scheme(session.proxy_list, parts.scheme) : "";
 
-    transfer.header_lines = caller_lines;
-    std::string stored = cookie_store().header_for(parts.host, parts.path, parts.scheme == "https");
-    if (!stored.empty()) {
-      bool merged = false;
-      for (std::string& line : transfer.header_lines) {
-        if (starts_with_ignoring_ascii_case(line, "cookie:")) {
-          line += "; " + stored;
-          merged = true;
-          break;
-        }
-      }
-      if (!merged) {
-        transfer.header_lines.push_back("Cookie: " + stored);
-      }
-    }
-    // Only what the caller asked for goes out: no header that libcurl would add itself.
-    if (!has_header(transfer.header_lines, "accept:")) {
-      transfer.header_lines.push_back("Accept:");
-    }
-    if (transfer.has_body && !has_header(transfer.header_lines, "content-type:")) {
-      transfer.header_lines.push_back("Content-Type:");
-    }
-    transfer.header_lines.push_back("Expect:");
+    transfer.header_lines = hop_header_lines(
+        caller_lines, cookie_store().header_for(parts.host, parts.path, parts.scheme == "https"),
+        transfer.has_body);
 
     request->transfer = std::make_unique<CurlTransfer>(transfer);
     if (!request->transfer->wait_for_headers()) {
@@ -240,17 +272,14 @@ bool CurlInet::http_send_request(InternetHandle handle, const char* headers,
     }
     std::string next = request->transfer->redirect_url();
     if (request->verb != "GET" || transfer.has_body || hop >= settings_.max_redirects ||
-        !is_followed_redirect(request->transfer->status()) || next.empty()) {
+        !is_redirect_status(request->transfer->status()) || next.empty()) {
       break;
     }
-    UrlParts target;
-    if (!split_url(next, target) || (target.scheme != "http" && target.scheme != "https")) {
+    const RedirectStep step = redirect_step(parts.scheme, next);
+    if (step == RedirectStep::Answer) {
       break;
     }
-    if (parts.scheme == "https" && target.scheme != "https") {
-      // Going on in clear would send the secure address (in the Referer) and the cookies
-      // unprotected: the request fails instead, as WinINet's does without its
-      // ignore-redirect-to-http flag.
+    if (step == RedirectStep::Refuse) {
       request->transfer.reset();
       return false;
     }
