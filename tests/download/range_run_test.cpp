@@ -212,7 +212,8 @@ TEST_F(RangeRunTest, RefererIsSentWhenGiven) {
   configure();
   downloader.set_source(Text(server->url()), Text("http://127.0.0.1/sound/1"));
   EXPECT_TRUE(downloader.run());
-  EXPECT_EQ(server->requests().at(0).headers.at("referer"), "http://127.0.0.1/sound/1");
+  ASSERT_FALSE(server->requests().empty());
+  EXPECT_EQ(server->requests()[0].header("referer"), "http://127.0.0.1/sound/1");
 }
 
 TEST_F(RangeRunTest, ChunkSizeSetsTheRanges) {
@@ -575,7 +576,8 @@ TEST_F(RangeRunTest, ContentsOf2GiBAndMoreAreAddressedIn64Bits) {
   EXPECT_EQ(recorder.progress[0].total_length, std::numeric_limits<int32_t>::max());
   EXPECT_EQ(recorder.progress[0].percent, 99);
   EXPECT_EQ(recorder.progress[1].percent, 100);
-  EXPECT_EQ(recorder.done.at(0).percent, 100);
+  ASSERT_EQ(recorder.done.size(), 1u);
+  EXPECT_EQ(recorder.done[0].percent, 100);
 }
 
 // The tick count wraps around from 2^32-1 to 0 while a range stalls: the time since the
@@ -589,7 +591,8 @@ TEST_F(RangeRunTest, StalledRangeTimesOutAcrossTheTickWrap) {
   EXPECT_EQ(downloader.status_text(), status_text_of(RunOutcome::TimedOut));
   EXPECT_TRUE(same_bytes(file(), content.substr(0, CHUNK)));
   EXPECT_EQ(server->requests().size(), 2u);
-  EXPECT_EQ(recorder.done.at(0).http_status, 0);  // the request was aborted
+  ASSERT_EQ(recorder.done.size(), 1u);
+  EXPECT_EQ(recorder.done[0].http_status, 0);  // the request was aborted
   expect_counters_reset();
 }
 
@@ -746,7 +749,8 @@ TEST_F(RangeRunTest, ConfigurationStaysAfterARunSoTheNextResumes) {
   EXPECT_FALSE(downloader.init(record_progress, record_done));
   EXPECT_TRUE(downloader.run());
   EXPECT_TRUE(same_bytes(file(), content));
-  EXPECT_EQ(server->range_log().at(2), range(CHUNK));
+  ASSERT_GE(server->range_log().size(), 3u);
+  EXPECT_EQ(server->range_log()[2], range(CHUNK));
 }
 
 }  // namespace
