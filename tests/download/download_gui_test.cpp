@@ -171,6 +171,7 @@ TEST_F(DownloadGuiTest, InterruptedDownloadIsContinuedByTheNextPress) {
   press_download();
   EXPECT_EQ(testing::file_contents(target()), FaultServer::pattern(0, CONTENT_SIZE));
   EXPECT_EQ(box_texts(), (std::vector<Text>{gbk("与服务器的连接已中断"), gbk("下载完毕")}));
+  ASSERT_GE(files.range_log().size(), 4u);
   EXPECT_EQ(files.range_log()[3], "bytes=40960-61439");  // continued where the file ends
   EXPECT_EQ(window_services().position(main_window::ref::PROGRESS_BAR), 100);
 }
@@ -198,6 +199,7 @@ TEST_F(DownloadGuiTest, FileChangedOnTheServerIsDownloadedUnderAnotherName) {
   name->clear();
   QTest::keyClicks(name, QStringLiteral("new.mp3"));
   press_download();
+  ASSERT_FALSE(box_texts().empty());
   EXPECT_EQ(box_texts().back(), gbk("下载完毕"));
   EXPECT_TRUE(testing::file_contents(drive_d.path() / "Tavex" / "new.mp3") == replacement);
   EXPECT_TRUE(testing::file_contents(target()) == old_part);

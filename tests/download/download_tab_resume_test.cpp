@@ -156,6 +156,7 @@ TEST_F(DownloadTabResumeTest, FileReplacedOnTheServerMidDownloadIsNeverContinued
 
     ui.set_text(main_window::ref::NAME_BOX, gbk("晴天(新).mp3"));  // as the second line says
     press_download_for(server);
+    ASSERT_FALSE(box_texts().empty());
     EXPECT_EQ(box_texts().back(), status_text_of(RunOutcome::Complete));
     EXPECT_TRUE(testing::file_contents(folder() / "晴天(新).mp3") == replacement);
     EXPECT_TRUE(testing::file_contents(target()) == old_part);

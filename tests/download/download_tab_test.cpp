@@ -47,6 +47,7 @@ TEST_F(DownloadTabTest, ProgressTextHasItsFourLines) {
 TEST_F(DownloadTabTest, WithoutResolveShowsNoticeButCreatesFolder) {
   start_download();
   EXPECT_FALSE(ui.disabled(main_window::ref::CANCEL_BUTTON));
+  ASSERT_FALSE(ui.calls.empty());
   EXPECT_EQ(ui.calls.front(), "set_disabled MainWindow/取消 false");
   ASSERT_EQ(ui.message_boxes.size(), 1u);
   EXPECT_EQ(ui.message_boxes[0].text, gbk("下载地址不正确，请检查地址是否已经解析！"));
@@ -78,7 +79,7 @@ TEST_F(DownloadTabTest, DownloadsThenResumesWithOne416) {
 
   // Again: one ranged request past the end, answered 416, nothing appended.
   start_download();
-  EXPECT_EQ(server.range_log().size(), 4u);
+  ASSERT_EQ(server.range_log().size(), 4u);
   EXPECT_EQ(server.range_log().back(), "bytes=50000-70479");
   EXPECT_EQ(testing::file_contents(target()).size(), static_cast<std::size_t>(CONTENT_SIZE));
   EXPECT_EQ(box_texts(), (std::vector<Text>{gbk("下载完毕"), gbk("下载完毕")}));

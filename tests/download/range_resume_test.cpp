@@ -13,7 +13,9 @@
 
 #include "download/RangeDownloader.h"
 #include "download/ResumeRecord.h"
+#include "download/ResumeRecordFile.h"
 #include "download/StatusTexts.h"
+#include "platform/files/Files.h"
 #include "tests/support/FaultServer.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TextPrinting.h"
@@ -149,6 +151,11 @@ struct NotAPart {
   Fault comparison;                    // for the second request
   const char* status_text;
   std::vector<std::string> ranges;
+  const char* last_modified = "";  // the server's
+  // From the comparison on, the server's file is a new version that begins with the same
+  // bytes and states these validators; null: the file stays as it is.
+  const char* later_etag = nullptr;
+  const char* later_modified = nullptr;
 };
 
 void PrintTo(const NotAPart& c, std::ostream* out) {
@@ -172,13 +179,22 @@ std::string test_name_of(const char* what) {
 
 const std::string CONTENT = FaultServer::pattern(0, CONTENT_SIZE);
 const Text OWN_ADDRESS("own address");
+// A 416 that states no total but the file's validators.
+constexpr Fault STAR_416_WITH_VALIDATORS{
+    .name = "Star416WithValidators", .star_total = true, .refusal_validators = true};
+// A Content-Range that misplaces the bytes it comes with.
+constexpr Fault STATED_START_LATE{.name = "StatedStartLate", .stated_start_shift = 100};
+constexpr Fault STATED_END_LATE{.name = "StatedEndLate", .stated_end_shift = 100};
 
 class NotAPartTest : public RangeResumeTest, public ::testing::WithParamInterface<NotAPart> {};
 
 TEST_P(NotAPartTest, FileIsLeftAsItIs) {
   const NotAPart& c = GetParam();
   ASSERT_EQ(content, CONTENT);
-  server.set_validators(c.etag, "");
+  server.set_validators(c.etag, c.last_modified);
+  if (c.later_etag != nullptr) {
+    server.change_content_at(1, CONTENT, c.later_etag, c.later_modified);
+  }
   server.set_fault(c.fault);
   server.set_fault_at(1, c.comparison);
   write_file(target, c.file);
@@ -230,6 +246,14 @@ INSTANTIATE_TEST_SUITE_P(
                                .comparison = Fault::None,
                                .status_text = status_literal(RunOutcome::FileInTheWay),
                                .ranges = {range(PART), range(PART - CHUNK)}},
+                      NotAPart{.what = "one byte of another sound",
+                               .file = other_sound(1),
+                               .record = std::nullopt,
+                               .etag = "",
+                               .fault = Fault::None,
+                               .comparison = Fault::None,
+                               .status_text = status_literal(RunOutcome::FileInTheWay),
+                               .ranges = {range(1), range(0, 1)}},
                       NotAPart{.what = "part of another sound, short",
                                .file = other_sound(100),
                                .record = std::nullopt,
@@ -280,6 +304,22 @@ INSTANTIATE_TEST_SUITE_P(
                                .comparison = Fault::WrongStart,
                                .status_text = status_literal(RunOutcome::FileUnverified),
                                .ranges = {range(PART), range(PART - CHUNK)}},
+                      NotAPart{.what = "comparison answered with a range that starts late",
+                               .file = CONTENT.substr(0, PART),
+                               .record = std::nullopt,
+                               .etag = "",
+                               .fault = Fault::None,
+                               .comparison = STATED_START_LATE,
+                               .status_text = status_literal(RunOutcome::FileUnverified),
+                               .ranges = {range(PART), range(PART - CHUNK)}},
+                      NotAPart{.what = "comparison answered with a range that ends late",
+                               .file = CONTENT.substr(0, PART),
+                               .record = std::nullopt,
+                               .etag = "",
+                               .fault = Fault::None,
+                               .comparison = STATED_END_LATE,
+                               .status_text = status_literal(RunOutcome::FileUnverified),
+                               .ranges = {range(PART), range(PART - CHUNK)}},
                       NotAPart{.what = "comparison answered without Content-Range",
                                .file = CONTENT.substr(0, PART),
                                .record = std::nullopt,
@@ -312,9 +352,55 @@ INSTANTIATE_TEST_SUITE_P(
                                .comparison = Fault::Unavailable503,
                                .status_text = "Service Unavailable",
                                .ranges = {range(PART), range(PART - CHUNK)}},
+                      NotAPart{.what = "comparison answered with another ETag",
+                               .file = CONTENT.substr(0, PART),
+                               .record = std::nullopt,
+                               .etag = "\"v1\"",
+                               .fault = Fault::None,
+                               .comparison = Fault::None,
+                               .status_text = status_literal(RunOutcome::ContentChanged),
+                               .ranges = {range(PART), range(PART - CHUNK)},
+                               .later_etag = "\"v2\"",
+                               .later_modified = ""},
+                      NotAPart{.what = "comparison answered with another Last-Modified",
+                               .file = CONTENT.substr(0, PART),
+                               .record = std::nullopt,
+                               .etag = "",
+                               .fault = Fault::None,
+                               .comparison = Fault::None,
+                               .status_text = status_literal(RunOutcome::ContentChanged),
+                               .ranges = {range(PART), range(PART - CHUNK)},
+                               .last_modified = DATE,
+                               .later_etag = "",
+                               .later_modified = "Wed, 06 May 2020 10:00:00 GMT"},
                       NotAPart{.what = "416 without a total",
                                .file = CONTENT,
                                .record = std::nullopt,
+                               .etag = "",
+                               .fault = Fault::TotalStar,
+                               .comparison = Fault::TotalStar,
+                               .status_text = status_literal(RunOutcome::FileUnverified),
+                               .ranges = {range(CONTENT_SIZE)}},
+                      NotAPart{.what = "416 without a total, record of another address",
+                               .file = CONTENT,
+                               .record = ResumeRecord{Text("http://127.0.0.1:1/other.mp3"),
+                                                      CONTENT_SIZE, Text(), Text()},
+                               .etag = "",
+                               .fault = Fault::TotalStar,
+                               .comparison = Fault::TotalStar,
+                               .status_text = status_literal(RunOutcome::FileUnverified),
+                               .ranges = {range(CONTENT_SIZE)}},
+                      NotAPart{.what = "416 without a total, record of another version",
+                               .file = CONTENT,
+                               .record = ResumeRecord{OWN_ADDRESS, 50000, Text("\"v0\""), Text()},
+                               .etag = "\"v1\"",
+                               .fault = STAR_416_WITH_VALIDATORS,
+                               .comparison = STAR_416_WITH_VALIDATORS,
+                               .status_text = status_literal(RunOutcome::FileUnverified),
+                               .ranges = {range(CONTENT_SIZE)}},
+                      NotAPart{.what = "416 without a total, record of another length",
+                               .file = CONTENT,
+                               .record = ResumeRecord{OWN_ADDRESS, 60000, Text(), Text()},
                                .etag = "",
                                .fault = Fault::TotalStar,
                                .comparison = Fault::TotalStar,
@@ -366,8 +452,10 @@ TEST_F(RangeResumeTest, FileReplacedWhileItsRecordStayedIsCompared) {
   struct Case {
     const char* what;
     int64_t size;
+    bool younger;  // else the replacement keeps the time the last run left (a coarse clock)
   };
-  for (const Case c : {Case{"longer", PART}, Case{"as long", CHUNK}}) {
+  for (const Case c : {Case{"longer", PART, true}, Case{"as long", CHUNK, true},
+                       Case{"longer, within the same clock tick", PART, false}}) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove(target);
     FaultServer fresh(content);
@@ -381,8 +469,9 @@ TEST_F(RangeResumeTest, FileReplacedWhileItsRecordStayedIsCompared) {
 
     const std::string other = other_sound(c.size);
     write_file(target, other);
-    // A clock tick may be coarser than the test: the replacement is a second younger.
-    std::filesystem::last_write_time(target, left + std::chrono::seconds(1));
+    // A clock tick may be coarser than the test: the replacement is a second younger,
+    // unless the case is about that tick.
+    std::filesystem::last_write_time(target, c.younger ? left + std::chrono::seconds(1) : left);
     EXPECT_FALSE(downloader.run());
     EXPECT_EQ(downloader.status_text(), status_text_of(RunOutcome::FileInTheWay));
     EXPECT_TRUE(file() == other);
@@ -427,6 +516,43 @@ TEST_F(RangeResumeTest, LongNameGetsARecordThatFits) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()),
                           std::filesystem::directory_iterator()),
             1);
+}
+
+// A record's name is the file's name and a suffix when that fits the host's limit, else
+// the longest head of whole characters that fits beside a hash of the whole name.
+TEST(ResumeRecordPath, FitsTheHostLimitAndCutsBetweenCharacters) {
+  struct Case {
+    const char* what;
+    std::string name;
+    std::string head;  // of the record's name, before the hash when there is one
+    bool hashed;
+  };
+  std::string chinese;
+  for (int i = 0; i < 82; ++i) {
+    chinese += "晴";
+  }
+  const Case cases[] = {
+      {"fits exactly", std::string(243, 'a'), std::string(243, 'a'), false},
+      {"one byte over", std::string(244, 'a'), std::string(234, 'a'), true},
+      {"the limit falls inside a character", "a" + chinese + ".mp3",
+       "a" + chinese.substr(0, 77 * 3), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = utf8_of(resume_record_path(gbk("/music/" + c.name)));
+    ASSERT_TRUE(path.starts_with("/music/")) << path;
+    const std::string name = path.substr(7);
+    EXPECT_LE(name.size(), files::HOST_NAME_LIMIT);
+    ASSERT_TRUE(name.ends_with(".sonivo-part")) << name;
+    const std::string stem = name.substr(0, name.size() - 12);
+    if (!c.hashed) {
+      EXPECT_EQ(stem, c.head);
+      continue;
+    }
+    ASSERT_EQ(stem.size(), c.head.size() + 9) << stem;
+    EXPECT_EQ(stem.substr(0, c.head.size()), c.head);
+    EXPECT_EQ(stem[c.head.size()], '~');
+  }
 }
 
 // The texts of these endings are the program's own; every character of them is in GBK.

@@ -212,7 +212,8 @@ TEST_F(RangeRunTest, RefererIsSentWhenGiven) {
   configure();
   downloader.set_source(Text(server->url()), Text("http://127.0.0.1/sound/1"));
   EXPECT_TRUE(downloader.run());
-  EXPECT_EQ(server->requests().at(0).headers.at("referer"), "http://127.0.0.1/sound/1");
+  ASSERT_FALSE(server->requests().empty());
+  EXPECT_EQ(server->requests()[0].header("referer"), "http://127.0.0.1/sound/1");
 }
 
 TEST_F(RangeRunTest, ChunkSizeSetsTheRanges) {
@@ -451,6 +452,19 @@ INSTANTIATE_TEST_SUITE_P(
                      .at = 1,
                      .status_text = status_literal(RunOutcome::ContentChanged),
                      .kept = CHUNK},
+        // "bytes 0-20479/20479": a range that ends on its total names a byte past the end.
+        FaultyAnswer{
+            .name = "EndsAtTheTotal",
+            .fault = Fault{.name = "EndsAtTheTotal", .total_growth = CHUNK - CONTENT_SIZE - 1},
+            .at = 0,
+            .status_text = status_literal(RunOutcome::RangeMismatch),
+            .kept = 0},
+        // "bytes 20480-20479/50000", with the range's bytes.
+        FaultyAnswer{.name = "EndsBeforeItStarts",
+                     .fault = Fault{.name = "EndsBeforeItStarts", .stated_end_shift = -CHUNK},
+                     .at = 1,
+                     .status_text = status_literal(RunOutcome::RangeMismatch),
+                     .kept = CHUNK},
         FaultyAnswer{.name = "Refuse416InsideTheContent",
                      .fault = Fault::Refuse416,
                      .at = 1,
@@ -509,14 +523,32 @@ TEST_F(RangeRunTest, CompleteFileIsAnswered416AndLeftAsItIs) {
 
 // Whatever it begins with, a file longer than the content is not this content.
 TEST_F(RangeRunTest, FileLongerThanTheContentIsNeverComplete) {
+  for (const std::string extra : {"extra", "x"}) {
+    SCOPED_TRACE(extra);
+    SetUp();
+    start_server(FaultServer::pattern(0, CONTENT_SIZE));
+    write_file(target, content + extra);
+    configure();
+    EXPECT_FALSE(downloader.run());
+    EXPECT_EQ(downloader.status_text(), status_text_of(RunOutcome::FileInTheWay));
+    EXPECT_TRUE(same_bytes(file(), content + extra));
+    EXPECT_EQ(server->range_log(),
+              (std::vector<std::string>{range(CONTENT_SIZE + static_cast<int64_t>(extra.size()))}));
+    EXPECT_FALSE(std::filesystem::exists(record()));
+    downloader.close();
+  }
+}
+
+// A later answer may leave the total out ("*"): the total the first one stated still holds.
+TEST_F(RangeRunTest, TotalLeftOutByALaterAnswerStays) {
   start_server(FaultServer::pattern(0, CONTENT_SIZE));
-  write_file(target, content + "extra");
   configure();
-  EXPECT_FALSE(downloader.run());
-  EXPECT_EQ(downloader.status_text(), status_text_of(RunOutcome::FileInTheWay));
-  EXPECT_TRUE(same_bytes(file(), content + "extra"));
-  EXPECT_EQ(server->range_log(), (std::vector<std::string>{range(CONTENT_SIZE + 5)}));
-  EXPECT_FALSE(std::filesystem::exists(record()));
+  server->set_fault_at(1, Fault::TotalStar);
+  EXPECT_TRUE(downloader.run());
+  EXPECT_EQ(downloader.status_text(), status_text_of(RunOutcome::Complete));
+  EXPECT_TRUE(same_bytes(file(), content));
+  EXPECT_EQ(server->range_log(),
+            (std::vector<std::string>{range(0), range(CHUNK), range(2 * CHUNK)}));
 }
 
 TEST_F(RangeRunTest, FailedAppendEndsTheRunAtOnce) {
@@ -575,7 +607,8 @@ TEST_F(RangeRunTest, ContentsOf2GiBAndMoreAreAddressedIn64Bits) {
   EXPECT_EQ(recorder.progress[0].total_length, std::numeric_limits<int32_t>::max());
   EXPECT_EQ(recorder.progress[0].percent, 99);
   EXPECT_EQ(recorder.progress[1].percent, 100);
-  EXPECT_EQ(recorder.done.at(0).percent, 100);
+  ASSERT_EQ(recorder.done.size(), 1u);
+  EXPECT_EQ(recorder.done[0].percent, 100);
 }
 
 // The tick count wraps around from 2^32-1 to 0 while a range stalls: the time since the
@@ -589,7 +622,8 @@ TEST_F(RangeRunTest, StalledRangeTimesOutAcrossTheTickWrap) {
   EXPECT_EQ(downloader.status_text(), status_text_of(RunOutcome::TimedOut));
   EXPECT_TRUE(same_bytes(file(), content.substr(0, CHUNK)));
   EXPECT_EQ(server->requests().size(), 2u);
-  EXPECT_EQ(recorder.done.at(0).http_status, 0);  // the request was aborted
+  ASSERT_EQ(recorder.done.size(), 1u);
+  EXPECT_EQ(recorder.done[0].http_status, 0);  // the request was aborted
   expect_counters_reset();
 }
 
@@ -746,7 +780,8 @@ TEST_F(RangeRunTest, ConfigurationStaysAfterARunSoTheNextResumes) {
   EXPECT_FALSE(downloader.init(record_progress, record_done));
   EXPECT_TRUE(downloader.run());
   EXPECT_TRUE(same_bytes(file(), content));
-  EXPECT_EQ(server->range_log().at(2), range(CHUNK));
+  ASSERT_GE(server->range_log().size(), 3u);
+  EXPECT_EQ(server->range_log()[2], range(CHUNK));
 }
 
 }  // namespace

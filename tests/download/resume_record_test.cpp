@@ -83,6 +83,7 @@ TEST(ResumeRecordTest, AnythingElseIsNoRecord) {
       std::string("sonivo-part 1\nurl u") + '\0' + "v\ntotal 5\nend\n",
       "sonivo-part 1\nurl u\tv\ntotal 5\nend\n",  // a raw control byte
       "sonivo-part 1\nurl u\rv\ntotal 5\nend\n",
+      "sonivo-part 1\nurl u\x7fv\ntotal 5\nend\n",  // DEL is written escaped
       "sonivo-part 1\nurl\ntotal 5\nend\n",
       "sonivo-part 1\nurl u\ntotal 5\npart 5\nend\n",
       "sonivo-part 1\nurl u\ntotal 5\npart 5 x\nend\n",
@@ -92,6 +93,7 @@ TEST(ResumeRecordTest, AnythingElseIsNoRecord) {
       "sonivo-part 1\nurl u\ntotal 5\npart 9007199254740993 1\nend\n",
       "sonivo-part 1\nurl u\ntotal 5\npart 1 1\npart 1 1\nend\n",
       good + std::string(MAX_RESUME_RECORD_SIZE, 'x'),
+      "sonivo-part 1\nurl " + std::string(MAX_RESUME_RECORD_SIZE, 'u') + "\ntotal 5\nend\n",
   };
   for (const std::string& stored : broken) {
     EXPECT_FALSE(parse_resume_record(stored).has_value()) << stored.substr(0, 200);

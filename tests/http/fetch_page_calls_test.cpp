@@ -53,7 +53,8 @@ TEST_F(FetchPageCalls, DefaultFetchPassesExactlyTheFixedArgumentsInOrder) {
   EXPECT_EQ(layer.opens[0].bypass, std::nullopt);
   EXPECT_EQ(layer.opens[0].flags, 0u);
 
-  const testing::ConnectCall& connect = layer.connects.at(0);
+  ASSERT_EQ(layer.connects.size(), 1u);
+  const testing::ConnectCall& connect = layer.connects[0];
   EXPECT_EQ(connect.internet, RecordingInet::INTERNET);
   EXPECT_EQ(connect.server, "a.b");
   EXPECT_EQ(connect.port, 80);
@@ -62,7 +63,8 @@ TEST_F(FetchPageCalls, DefaultFetchPassesExactlyTheFixedArgumentsInOrder) {
   EXPECT_EQ(connect.service, INTERNET_SERVICE_HTTP);
   EXPECT_EQ(connect.flags, 0u);
 
-  const testing::OpenRequestCall& request = layer.requests.at(0);
+  ASSERT_EQ(layer.requests.size(), 1u);
+  const testing::OpenRequestCall& request = layer.requests[0];
   EXPECT_EQ(request.connection, RecordingInet::CONNECTION);
   EXPECT_EQ(request.verb, "GET");
   EXPECT_EQ(request.object_name, "/c?d");
@@ -71,7 +73,8 @@ TEST_F(FetchPageCalls, DefaultFetchPassesExactlyTheFixedArgumentsInOrder) {
   EXPECT_FALSE(request.accept_types);
   EXPECT_EQ(request.flags, INTERNET_FLAG_RELOAD);
 
-  const testing::SendCall& send = layer.sends.at(0);
+  ASSERT_EQ(layer.sends.size(), 1u);
+  const testing::SendCall& send = layer.sends[0];
   EXPECT_EQ(send.request, RecordingInet::REQUEST);
   EXPECT_EQ(send.headers, default_block("http://a.b/c?d"));
   EXPECT_EQ(send.headers_length, 220u + std::string("http://a.b/c?d").size());
@@ -108,11 +111,14 @@ void expect_prepared_and_split(const AddressCase& c) {
   RecordingInet fresh;
   fetch_page(Text(c.address));
   SCOPED_TRACE(c.address);
-  EXPECT_EQ(fresh.connects.at(0).server, c.host);
-  EXPECT_EQ(fresh.connects.at(0).port, c.port);
-  EXPECT_EQ(fresh.requests.at(0).object_name, c.path);
-  EXPECT_EQ(fresh.requests.at(0).flags, c.flags);
-  EXPECT_EQ(fresh.sends.at(0).headers, default_block(c.prepared));
+  ASSERT_EQ(fresh.connects.size(), 1u);
+  ASSERT_EQ(fresh.requests.size(), 1u);
+  ASSERT_EQ(fresh.sends.size(), 1u);
+  EXPECT_EQ(fresh.connects[0].server, c.host);
+  EXPECT_EQ(fresh.connects[0].port, c.port);
+  EXPECT_EQ(fresh.requests[0].object_name, c.path);
+  EXPECT_EQ(fresh.requests[0].flags, c.flags);
+  EXPECT_EQ(fresh.sends[0].headers, default_block(c.prepared));
 }
 
 TEST_F(FetchPageCalls, AddressIsTrimmedAndPreparedBeforeItIsSplit) {
@@ -186,7 +192,8 @@ TEST_P(HeaderBlock, FollowsTheCallersTextsAndTheVerb) {
   const BlockCase& c = GetParam();
   fetch_page(Text("a.b"), c.method, Text(), Text(c.headers), Text(c.post_data), Text(c.cookies));
   ASSERT_EQ(layer.sends.size(), 1u);
-  EXPECT_EQ(layer.requests.at(0).verb, c.method == 1 ? "POST" : "GET");
+  ASSERT_EQ(layer.requests.size(), 1u);
+  EXPECT_EQ(layer.requests[0].verb, c.method == 1 ? "POST" : "GET");
   EXPECT_EQ(layer.sends[0].headers, c.block);
   EXPECT_EQ(layer.sends[0].body, c.body);
   EXPECT_EQ(layer.sends[0].body_length, c.body ? c.body->size() : 0u);

@@ -139,24 +139,26 @@ TEST_F(FetchPageOnTheWire, CookiesSetByAnAnswerAreSentWithTheNextFetch) {
   FaultServer server;
   server.answer("/login", Answer("welcome")
                               .with_header("Set-Cookie", "sid=42; path=/")
-                              .with_header("Set-Cookie", "flag"));
+                              .with_header("Set-Cookie", "flag")
+                              .with_header("Set-Cookie", "safe=3; secure"));
   server.answer("/later/page", Answer("again"));
   server.answer("/mine", Answer("again"));
   EXPECT_EQ(fetch(server.url("/login")), "welcome");
-  ASSERT_EQ(cookie_store().cookies().size(), 2u);
+  ASSERT_EQ(cookie_store().cookies().size(), 3u);
   EXPECT_EQ(cookie_store().cookies()[0].name, "sid");
   EXPECT_EQ(cookie_store().cookies()[0].value, "42");
   EXPECT_EQ(cookie_store().cookies()[0].path, "/");
   EXPECT_EQ(cookie_store().cookies()[0].domain, "127.0.0.1");
   EXPECT_EQ(cookie_store().cookies()[1].name, "");
   EXPECT_EQ(cookie_store().cookies()[1].value, "flag");
+  EXPECT_TRUE(cookie_store().cookies()[2].secure);
 
   EXPECT_EQ(fetch(server.url("/later/page")), "again");
   EXPECT_EQ(fetch(server.url("/mine"), 0, "", "", "", "a=1"), "again");
   const auto requests = server.requests();
   ASSERT_EQ(requests.size(), 3u);
   EXPECT_FALSE(requests[0].has_header("Cookie"));
-  EXPECT_EQ(requests[1].header("Cookie"), "sid=42; flag");
+  EXPECT_EQ(requests[1].header("Cookie"), "sid=42; flag");       // the secure one never in clear
   EXPECT_EQ(requests[2].header("Cookie"), "a=1; sid=42; flag");  // one line, caller's first
 }
 

@@ -39,6 +39,8 @@ TEST(Url, SplitsEveryAddressOfTheTable) {
       {.address = "", .host = "", .path = "/", .port = 80},
       // The host part empty: the empty host is found at position 1.
       {.address = "http:///x", .host = "", .path = "///x", .port = 80},
+      // The port is read from the authority, which is empty here, not from the path.
+      {.address = "http:///b:5", .host = "", .path = "///b:5", .port = 80},
       // User information: the user name is the host, and the text after the first colon
       // does not begin with a number.
       {.address = "http://user:secret@a.b/x", .host = "user", .path = "/x", .port = 0},

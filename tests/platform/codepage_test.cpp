@@ -161,6 +161,13 @@ TEST(WideCharToMultiByte, DefaultCharacterAndItsFlag) {
        .expected = "a\xA1\xF6"
                    "b",
        .used = true},
+      // A lead byte without its trail is one byte, not a pair with the terminator.
+      {.name = "lone lead byte default",
+       .text = u"a\U0001F600b",
+       .default_char = "\xA1",
+       .expected = "a\xA1"
+                   "b",
+       .used = true},
       {.name = "zero byte default",
        .text = u"a\U0001F600b",
        .default_char = "",
@@ -236,6 +243,8 @@ void check_every_capacity(const std::basic_string<Unit>& expected, Unit guard, C
       ASSERT_EQ(result, 0) << name << " capacity " << capacity;
     }
     const std::size_t written = out.find_first_of(guard);
+    ASSERT_LE(written, static_cast<std::size_t>(capacity))
+        << name << " capacity " << capacity << ": written past the capacity";
     ASSERT_EQ(out.substr(0, written), expected.substr(0, written))
         << name << " capacity " << capacity;
     ASSERT_EQ(out.find_first_not_of(guard, written), std::basic_string<Unit>::npos)
@@ -351,6 +360,7 @@ TEST(LCMapStringA, RejectsWhatItDoesNotSupport) {
   EXPECT_EQ(LCMapStringA(1028, LCMAP_SIMPLIFIED_CHINESE, "a", 1, out, 4), 0);  // unknown locale
   EXPECT_EQ(LCMapStringA(LOCALE_CHINESE_PRC, 0x100, "a", 1, out, 4), 0);       // other mapping
   EXPECT_EQ(LCMapStringA(LOCALE_CHINESE_PRC, LCMAP_SIMPLIFIED_CHINESE, "a", 0, out, 4), 0);
+  EXPECT_EQ(LCMapStringA(LOCALE_CHINESE_PRC, LCMAP_SIMPLIFIED_CHINESE, "a", -2, out, 4), 0);
 }
 
 }  // namespace

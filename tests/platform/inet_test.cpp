@@ -205,6 +205,8 @@ TEST(CookieStore, MatchesHostPathAndSecurityAndReplacesByNameDomainAndPath) {
   EXPECT_TRUE(store.set("http://a.example/", "sid", "42; path=/"));
   EXPECT_TRUE(store.set("http://a.example", "", "flag"));
   EXPECT_TRUE(store.set("http://a.example/shop/cart", "deep", "1"));  // path /shop
+  // A path that is not absolute is left for the default one, /shop.
+  EXPECT_TRUE(store.set("http://a.example/shop/cart", "rel", "5; path=shop"));
   EXPECT_TRUE(store.set("http://a.example", "", "wide=2; Domain=.example"));
   EXPECT_TRUE(store.set("http://a.example", "safe", "3; secure"));
   EXPECT_TRUE(store.set("http://a.example", "sid", "43; path=/"));  // replaces 42
@@ -215,12 +217,17 @@ TEST(CookieStore, MatchesHostPathAndSecurityAndReplacesByNameDomainAndPath) {
       {.host = "A.EXAMPLE",
        .path = "/shop/item?q=1",
        .secure = false,
-       .header = "deep=1; sid=43; flag; wide=2"},
+       .header = "deep=1; rel=5; sid=43; flag; wide=2"},
+      {.host = "a.example",
+       .path = "/shop?from=/",
+       .secure = false,
+       .header = "deep=1; rel=5; sid=43; flag; wide=2"},
       {.host = "a.example", .path = "/shopping", .secure = false, .header = "sid=43; flag; wide=2"},
       {.host = "a.example", .path = "/", .secure = true, .header = "sid=43; flag; wide=2; safe=3"},
       {.host = "b.example", .path = "/", .secure = false, .header = "wide=2"},
       {.host = "example", .path = "/", .secure = false, .header = "wide=2"},
       {.host = "xa.example", .path = "/", .secure = false, .header = "wide=2"},
+      {.host = "x.a.example", .path = "/", .secure = false, .header = "wide=2"},  // host-only
       {.host = "notexample", .path = "/", .secure = false, .header = ""},
       {.host = "c.other", .path = "/", .secure = false, .header = ""},
   };
@@ -229,6 +236,11 @@ TEST(CookieStore, MatchesHostPathAndSecurityAndReplacesByNameDomainAndPath) {
   }
   EXPECT_TRUE(store.set("http://a.example", "sid", "x; path=/; max-age=0"));
   EXPECT_EQ(store.header_for("a.example", "/", false), "flag; wide=2");
+
+  // The user information of the address names no host.
+  CookieStore own;
+  EXPECT_TRUE(own.set("http://me:secret@a.example/", "k", "1"));
+  EXPECT_EQ(own.header_for("a.example", "/", false), "k=1");
 }
 
 TEST(ProxyList, PicksTheEntryForTheSchemeOrTheGeneralOne) {

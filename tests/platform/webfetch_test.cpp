@@ -77,6 +77,21 @@ TEST_F(WebFetch, OnlyHttpAndHttpsAreFetched) {
   EXPECT_FALSE(is_web_address("httpx://example.invalid/"));
 }
 
+TEST_F(WebFetch, OnlyGetHeadAndPostAreSent) {
+  PollLoop loop;
+  WebFetcher fetcher(loop);
+  for (const char* method : {"PUT", "DELETE", "OPTIONS", "CONNECT", "get", ""}) {
+    SCOPED_TRACE(method);
+    WebRequest request;
+    request.url = server.url("/headers");
+    request.method = method;
+    EXPECT_EQ(fetcher.start(request, [](WebAnswer) { ADD_FAILURE(); }), 0);
+  }
+  for (const char* method : {"PUT", "DELETE", "OPTIONS", "CONNECT", "get"}) {
+    EXPECT_EQ(server.count(method, "/headers"), 0) << method;
+  }
+}
+
 TEST_F(WebFetch, AGetBringsTheWholeBodyWithStatusAndTypeAndNoBrowserHeaders) {
   WebRequest request;
   request.url = server.url("/sound.mp3");
@@ -248,6 +263,20 @@ TEST_F(WebFetch, TheConnectRuleJudgesTheResolvedAddress) {
   const WebAnswer reused_refused = run(false);
   EXPECT_TRUE(reused_refused.address_refused);
   EXPECT_EQ(asked, std::vector<std::string>{"127.0.0.1"});
+
+  // One refused address of a name taints the answer, even when another one of its
+  // addresses is let through.
+  fetcher.set_resolve_list({"mixed.example:" + port + ":127.0.0.2,127.0.0.1"});
+  WebRequest mixed;
+  mixed.url = "http://mixed.example:" + port + "/headers";
+  mixed.may_connect = [](const std::string& address) { return address == "127.0.0.1"; };
+  std::optional<WebAnswer> answer;
+  EXPECT_NE(fetcher.start(mixed, [&answer](WebAnswer a) { answer = std::move(a); }), 0);
+  EXPECT_TRUE(loop.run(fetcher, [&] { return answer.has_value(); }));
+  ASSERT_TRUE(answer.has_value());
+  EXPECT_TRUE(answer->address_refused);
+  EXPECT_FALSE(answer->transferred);
+  EXPECT_TRUE(answer->body.empty());
 }
 
 }  // namespace

@@ -118,7 +118,8 @@ TEST_F(ComponentTest, HeaderWithEmptyValueIsNotSentAndLaterValueReplaces) {
   http.setRequestHeader(Text("pragma"), Text("no-cache"));
   http.send();
   ASSERT_TRUE(wait_done(http));
-  const auto headers = server.requests().at(0).headers;
+  ASSERT_EQ(server.requests().size(), 1u);
+  const auto headers = server.requests()[0].headers;
   EXPECT_EQ(headers.count("referer"), 0u);
   EXPECT_EQ(headers.at("pragma"), "no-cache");
 }

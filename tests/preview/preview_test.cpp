@@ -66,6 +66,7 @@ TEST_F(PreviewTest, ListenWindowCaptionAndEncodedPlayerAddress) {
   resolved_sound().audio_link = Text("http://a.example/s 1.mp3?x=1&y=2#t");
   open_listen_window();
   ASSERT_EQ(ui.loaded_windows, std::vector<std::string>{listen_window::WINDOW});
+  ASSERT_FALSE(ui.calls.empty());
   EXPECT_EQ(ui.calls.front(), "load_window ListenWindow modal");
   EXPECT_EQ(ui.text(listen_window::ref::WINDOW), gbk("正在试听：夜曲 - label.example"));
   EXPECT_EQ(ui.text(listen_window::ref::PLAYER_BROWSER).str(),
@@ -116,6 +117,7 @@ TEST_F(PreviewTest, CoverIsDownloadedAndSavedByteForByte) {
   // Cancelled: nothing written, not even to the path the dialog still holds.
   std::ofstream(target, std::ios::binary | std::ios::trunc) << "changed since";
   save_cover_picture({});
+  ASSERT_FALSE(ui.calls.empty());
   EXPECT_EQ(ui.calls.back(), "run_file_dialog CoverWindow/通用对话框1");
   EXPECT_EQ(testing::file_contents(target), "changed since");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);

@@ -22,6 +22,7 @@ TEST(PageEncoding, Utf8Validity) {
       {"\xF0\x9F\x8E\xB5", true},          // U+1F3B5
       {"\xC0\xAF", false},                 // overlong "/"
       {"\xE0\x80\xAF", false},             // overlong
+      {"\xF0\x80\x80\xAF", false},         // overlong in four bytes
       {"\xED\xA0\x80", false},             // a surrogate
       {"\xF4\x90\x80\x80", false},         // beyond U+10FFFF
       {"\xE4\xB8", false},                 // cut short
@@ -72,6 +73,11 @@ TEST(PageEncoding, DeclaredCharset) {
       {.what = "a charset in another header is not the page's",
        .page = "",
        .headers = status + "X-Note: charset=gbk\r\nContent-Type: text/html\r\n\r\n",
+       .charset = ""},
+      {.what = "a header whose name ends in Content-Type is another header",
+       .page = "",
+       .headers = status + "X-Original-Content-Type: text/html; charset=gbk\r\n"
+                           "Content-Type: text/html\r\n\r\n",
        .charset = ""},
       {.what = "meta",
        .page = "<html><meta charset=gb18030>",

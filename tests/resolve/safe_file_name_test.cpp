@@ -43,6 +43,10 @@ std::vector<StemCase> cases() {
        .title = Text("a\x7F"
                      "b\x7F"),
        .expected = Text("a_b_")},
+      {.what = "DEL after a lead byte is no trail byte",
+       .title = Text("\xB0\x7F"
+                     "x"),
+       .expected = Text("\xB0_x")},
       {.what = "an ordinary Chinese title",
        .title = gbk("周杰伦 - 晴天 (Live) & 《七里香》"),
        .expected = gbk("周杰伦 - 晴天 (Live) & 《七里香》")},

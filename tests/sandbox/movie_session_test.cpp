@@ -60,6 +60,9 @@ TEST_F(MovieSessionTest, TheMoviesOwnLoadSetsItsOriginAndClass) {
   ASSERT_TRUE(run.session().movie());
   EXPECT_EQ(run.session().movie()->origin, *origin_of(a.origin()));
   EXPECT_EQ(run.session().movie()->network, AddressClass::Local);
+  // A second load is an ordinary request: it cannot move the movie to another origin.
+  EXPECT_EQ(run.load_movie(b.url("/json")).refusal, Refusal::NoGrantToRead);
+  EXPECT_EQ(run.session().movie()->origin, *origin_of(a.origin()));
 
   SessionRun fresh;
   EXPECT_EQ(fresh.get(a.url("/own.txt")).refusal, Refusal::NoMovie);
@@ -171,6 +174,23 @@ TEST_F(MovieSessionTest, PoliciesThatGrantNothing) {
   moved.answer("/policy/real.xml", {policy_granting("*")});
   moved.answer("/data.txt", {"shared"});
   EXPECT_EQ(run.get(moved.url("/data.txt")).answer.body, "shared");
+
+  // Up to MAX_POLICY_REDIRECTS of them, and no more.
+  for (const int hops :
+       {MovieSession::MAX_POLICY_REDIRECTS, MovieSession::MAX_POLICY_REDIRECTS + 1}) {
+    SCOPED_TRACE(hops);
+    PlainServer far;
+    std::string at = "/crossdomain.xml";
+    for (int hop = 1; hop <= hops; ++hop) {
+      const std::string next = "/policy/" + std::to_string(hop) + ".xml";
+      far.answer(at, redirect_to(next));
+      at = next;
+    }
+    far.answer(at, {policy_granting("*")});
+    far.answer("/data.txt", {"shared"});
+    EXPECT_EQ(run.get(far.url("/data.txt")).refusal,
+              hops > MovieSession::MAX_POLICY_REDIRECTS ? Refusal::NoGrantToRead : Refusal::None);
+  }
 }
 
 TEST_F(MovieSessionTest, ConcurrentRequestsShareOnePolicyReadAndCancelledOnesNeverAnswer) {

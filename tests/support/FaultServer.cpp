@@ -407,6 +407,9 @@ FaultServer::Outgoing FaultServer::file_answer(const RecordedRequest& request, c
     if (!fault.star_total) {
       answer.headers.emplace_back("Content-Range", "bytes */" + std::to_string(length));
     }
+    if (fault.refusal_validators) {
+      validators();
+    }
     if (*fault.refusal_type != '\0') {
       answer.headers.emplace_back("Content-Type", fault.refusal_type);
     }
@@ -421,7 +424,9 @@ FaultServer::Outgoing FaultServer::file_answer(const RecordedRequest& request, c
   validators();
   if (fault.content_range) {
     const std::string total = fault.star_total ? "*" : std::to_string(length + fault.total_growth);
-    answer.headers.emplace_back("Content-Range", content_range(start, end, total));
+    answer.headers.emplace_back(
+        "Content-Range",
+        content_range(start + fault.stated_start_shift, end + fault.stated_end_shift, total));
   }
   std::string body = slice(version, start, end - start + 1);
   if (fault.extra_bytes < 0) {

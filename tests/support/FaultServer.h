@@ -54,6 +54,11 @@ struct Fault {
   int64_t total_growth = 0;       // added to the total the Content-Range states
   const char* refusal_type = "";  // the body of a 416, and its type
   const char* refusal_body = "";
+  bool refusal_validators = false;  // a 416 carries the file's ETag and Last-Modified too
+  // Added to the first and last byte a 206's Content-Range states; its body stays the
+  // range's.
+  int64_t stated_start_shift = 0;
+  int64_t stated_end_shift = 0;
   // How the answer goes out; Close, Stall and Hold send the share `cut_percent` of the
   // body, at most `cut_bytes`, before they misbehave.
   Delivery delivery = Delivery::Whole;
@@ -152,8 +157,9 @@ class FaultServer {
   // `fault` has it unless the request has a fault of its own (set_fault_at).
   void answer(const std::string& path, Answer answer, const Fault& fault = Fault::None);
 
-  // ETag and Last-Modified values sent with every 200 and 206 answer (a 416 carries none);
-  // an empty value sends no header. They describe the content served from request 0 on.
+  // ETag and Last-Modified values sent with every 200 and 206 answer (a 416 carries none
+  // unless its fault says so); an empty value sends no header. They describe the content
+  // served from request 0 on.
   void set_validators(std::string etag, std::string last_modified);
   // From the request-th request on (counted from 0), the file is another: `content`, with
   // these validators. Stands in for a file replaced on the server.
