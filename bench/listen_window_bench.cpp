@@ -1,9 +1,13 @@
 // 在线试听 with a Flash player against the same sound played by an HTML player page, in
-// the same run: the time from the click on 在线收听 to the sound's request, and the
+// the same run. Each round resolves the sound page, waits as a user would before clicking
+// 在线收听 (2 s unless told otherwise), and measures from the click: the time until the
+// page turns audible and the time until the sound's request reaches its server, and the
 // resident growth of the program's processes (this one and its QtWebEngineProcess
-// children) once the page is audible. The pages come from loopback servers; the Flash
-// movie is the tests' own (tests/preview/FlashMovie), the sound a 1 s MP3.
-//   listen_window_bench [rounds, default 3]   (under xvfb-run)
+// children) once the page is audible. At the end it measures what a prepared, idle player
+// page costs in resident memory. The pages come from loopback servers; the Flash movie is
+// the tests' own (tests/preview/FlashMovie), the sound a 1 s MP3.
+//   listen_window_bench [rounds, default 3] [ms from resolve to click, default 2000]
+//   (under xvfb-run)
 
 #include <httplib.h>
 
@@ -22,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/PreparedFlashPage.h"
 #include "app/RuntimeFiles.h"
 #include "app/controls/BrowserBox.h"
 #include "core/ControlNames.h"
@@ -44,37 +49,51 @@ std::string read_binary(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Resident kilobytes of this process and all its descendants.
-long family_resident_kb() {
+// Kilobytes of this process and all its descendants: resident (VmRSS, which counts the
+// pages the processes share once in each) and proportional (Pss, which splits them).
+struct FamilyMemory {
+  long resident_kb = 0;
+  long proportional_kb = 0;
+};
+
+long field_kb(const std::string& path, const std::string& field) {
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(field, 0) == 0) {
+      return std::atol(line.c_str() + field.size());
+    }
+  }
+  return 0;
+}
+
+FamilyMemory family_memory() {
   std::map<int, int> parent_of;
-  std::map<int, long> resident_of;
   for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
     bool number = false;
     const int pid = entry.toInt(&number);
-    if (!number) {
-      continue;
-    }
-    std::ifstream status("/proc/" + entry.toStdString() + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-      if (line.rfind("PPid:", 0) == 0) {
-        parent_of[pid] = std::atoi(line.c_str() + 5);
-      } else if (line.rfind("VmRSS:", 0) == 0) {
-        resident_of[pid] = std::atol(line.c_str() + 6);
-      }
+    if (number) {
+      parent_of[pid] =
+          static_cast<int>(field_kb("/proc/" + entry.toStdString() + "/status", "PPid:"));
     }
   }
   const int self = static_cast<int>(::getpid());
-  long total = 0;
-  for (const auto& [pid, kb] : resident_of) {
+  FamilyMemory total;
+  for (const auto& [pid, parent] : parent_of) {
     for (int p = pid; p > 1; p = parent_of.count(p) ? parent_of[p] : 0) {
       if (p == self) {
-        total += kb;
+        const std::string proc = "/proc/" + std::to_string(pid);
+        total.resident_kb += field_kb(proc + "/status", "VmRSS:");
+        total.proportional_kb += field_kb(proc + "/smaps_rollup", "Pss:");
         break;
       }
     }
   }
   return total;
+}
+
+long family_resident_kb() {
+  return family_memory().resident_kb;
 }
 
 class Servers {
@@ -131,12 +150,36 @@ class Servers {
 };
 
 struct Round {
+  double to_audible_ms = -1;
   double to_request_ms = -1;
   double growth_mb = -1;
 };
 
-Round listen_once(Servers& servers, ToolkitRecorder& recorder) {
+double ms_between(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// Lets the event loop run for `ms` as a user's pause would.
+void pause_ms(int ms) {
+  (void)run_until([] { return false; }, ms);
+}
+
+// The three players of a round: the reference, and the movie with and without a player
+// page prepared while the user paused.
+enum Player { HTML_PAGE, MOVIE_UNPREPARED, MOVIE_PREPARED, PLAYERS };
+const char* const PLAYER_NAMES[PLAYERS] = {"HTML <audio> page", "movie, nothing prepared",
+                                           "movie, page prepared"};
+
+Round listen_once(Servers& servers, ToolkitRecorder& recorder, Player player,
+                  int resolve_to_click_ms) {
   Round round;
+  servers.serve_flash(player != HTML_PAGE);
+  click(main_window::WINDOW, main_window::RESOLVE_BUTTON);
+  if (player != MOVIE_PREPARED) {
+    // As the program was before it prepared anything: the page starts with the click.
+    sonivo::app::stop_preparing_flash_page();
+  }
+  pause_ms(resolve_to_click_ms);
   servers.forget_request();
   const long before_kb = family_resident_kb();
   Clock::time_point clicked;
@@ -146,22 +189,23 @@ Round listen_once(Servers& servers, ToolkitRecorder& recorder) {
     }
     auto* box = find_control_as<sonivo::app::BrowserBox>(listen_window::WINDOW,
                                                          listen_window::PLAYER_BROWSER);
+    // The box may change its page when it meets the movie; ask it each time.
     if (!box || !run_until([&] { return box->page()->recentlyAudible(); }, 120000)) {
       std::fprintf(stderr, "no sound within two minutes\n");
       close_window(listen_window::WINDOW);
       return;
     }
+    round.to_audible_ms = ms_between(clicked, Clock::now());
     round.growth_mb = static_cast<double>(family_resident_kb() - before_kb) / 1024.0;
     if (servers.requested()) {
-      round.to_request_ms =
-          std::chrono::duration<double, std::milli>(servers.requested_at() - clicked).count();
+      round.to_request_ms = ms_between(clicked, servers.requested_at());
     }
     close_window(listen_window::WINDOW);
   };
   clicked = Clock::now();
   click(main_window::WINDOW, main_window::LISTEN_BUTTON);
   // Let the closed window's page and renderer go before the next round measures.
-  (void)run_until([] { return false; }, 1500);
+  pause_ms(1500);
   return round;
 }
 
@@ -172,8 +216,27 @@ double median(std::vector<double> values) {
 
 }  // namespace
 
+// Memory of the idle program with a prepared player page against without one, each figure
+// taken once the processes settled (Ruffle started, the page idle).
+struct Cost {
+  double resident_mb = 0;
+  double proportional_mb = 0;
+};
+
+Cost prepared_page_cost() {
+  sonivo::app::stop_preparing_flash_page();
+  pause_ms(5000);
+  const FamilyMemory without = family_memory();
+  sonivo::app::prepare_flash_page();
+  pause_ms(5000);
+  const FamilyMemory with = family_memory();
+  return {static_cast<double>(with.resident_kb - without.resident_kb) / 1024.0,
+          static_cast<double>(with.proportional_kb - without.proportional_kb) / 1024.0};
+}
+
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+  const int resolve_to_click_ms = argc > 2 ? std::max(0, std::atoi(argv[2])) : 2000;
   sonivo::app::set_runtime_root_for_tests(QStringLiteral(SONIVO_APP_BUILD_DIR));
   Servers servers;
   setenv("SONIVO_PLAYER_HOST", servers.player_host().c_str(), 1);
@@ -188,23 +251,41 @@ int main(int argc, char** argv) {
   start_to_main_window();
   find_control_as<QLineEdit>(main_window::WINDOW, main_window::ADDRESS_BOX)
       ->setText(QString::fromStdString(pages.url("/sound/1")));
-  click(main_window::WINDOW, main_window::RESOLVE_BUTTON);
 
-  std::vector<double> time[2], growth[2];  // [0] the HTML page, [1] the Flash movie
+  std::vector<double> audible[PLAYERS], request[PLAYERS], growth[PLAYERS];
   for (int i = 0; i < rounds; ++i) {
-    for (int flash = 0; flash < 2; ++flash) {
-      servers.serve_flash(flash == 1);
-      const Round round = listen_once(servers, recorder);
-      time[flash].push_back(round.to_request_ms);
-      growth[flash].push_back(round.growth_mb);
+    for (int player = 0; player < PLAYERS; ++player) {
+      const Round round =
+          listen_once(servers, recorder, static_cast<Player>(player), resolve_to_click_ms);
+      audible[player].push_back(round.to_audible_ms);
+      request[player].push_back(round.to_request_ms);
+      growth[player].push_back(round.growth_mb);
     }
   }
-  std::printf("median of %d rounds        HTML <audio> page   Flash movie (Ruffle)   ratio\n",
-              rounds);
-  std::printf("click to sound request     %8.0f ms         %8.0f ms            %5.1f\n",
-              median(time[0]), median(time[1]), median(time[1]) / median(time[0]));
-  std::printf("resident growth, audible   %8.0f MB         %8.0f MB            %5.1f\n",
-              median(growth[0]), median(growth[1]), median(growth[1]) / median(growth[0]));
+  std::vector<double> resident_cost, proportional_cost;
+  for (int i = 0; i < 3; ++i) {
+    const Cost cost = prepared_page_cost();
+    resident_cost.push_back(cost.resident_mb);
+    proportional_cost.push_back(cost.proportional_mb);
+  }
+  std::printf("median of %d rounds, click %d ms after the resolve; (ratio to the HTML page)\n",
+              rounds, resolve_to_click_ms);
+  std::printf("%-26s", "");
+  for (const char* name : PLAYER_NAMES) {
+    std::printf("%-26s", name);
+  }
+  const auto row = [&](const char* what, const std::vector<double>* values, const char* unit) {
+    std::printf("\n%-26s", what);
+    for (int player = 0; player < PLAYERS; ++player) {
+      std::printf("%6.0f %s (%4.1f)          ", median(values[player]), unit,
+                  median(values[player]) / median(values[HTML_PAGE]));
+    }
+  };
+  row("click to audible", audible, "ms");
+  row("click to sound request", request, "ms");
+  row("resident growth, audible", growth, "MB");
+  std::printf("\nprepared idle player page: %.0f MB resident, %.0f MB proportional (median of 3)\n",
+              median(resident_cost), median(proportional_cost));
   recorder.on_window_shown = nullptr;
   close_all_windows();
   return 0;

@@ -21,6 +21,7 @@
 #include <iterator>
 #include <string>
 
+#include "app/PreparedFlashPage.h"
 #include "app/QtWindowServices.h"
 #include "app/RuntimeFiles.h"
 #include "app/Startup.h"
@@ -153,6 +154,8 @@ int main(int argc, char** argv) {
   // Time for the windows to paint and the browser boxes to load, then the picture.
   sonivo::app::set_window_shown_observer([](const std::string& window) {
     if (window == main_window::WINDOW) {
+      // As after a resolve that found a sound: the player is prepared while the user reads.
+      sonivo::app::prepare_flash_page();
       QTimer::singleShot(2000, open_previews);
     } else if (window == listen_window::WINDOW) {
       save_once_the_movie_plays();
