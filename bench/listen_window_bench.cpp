@@ -7,7 +7,10 @@
 // page costs in resident memory. The pages come from loopback servers; the Flash movie is
 // the tests' own (tests/preview/FlashMovie), the sound a 1 s MP3.
 //   listen_window_bench [rounds, default 3] [ms from resolve to click, default 2000]
+//   listen_window_bench soak [rounds, default 30]
 //   (under xvfb-run)
+// The soak resolves, listens and views the cover round after round in one run and prints
+// the program's memory as it goes: it stays flat when nothing is kept from round to round.
 
 #include <httplib.h>
 
@@ -234,9 +237,48 @@ Cost prepared_page_cost() {
           static_cast<double>(with.proportional_kb - without.proportional_kb) / 1024.0};
 }
 
+// One round of a user's session: resolve, listen until the sound plays, view the cover.
+void soak_round(ToolkitRecorder& recorder) {
+  click(main_window::WINDOW, main_window::RESOLVE_BUTTON);
+  pause_ms(1000);
+  recorder.on_window_shown = [](const std::string& window) {
+    if (window == listen_window::WINDOW) {
+      auto* box = find_control_as<sonivo::app::BrowserBox>(listen_window::WINDOW,
+                                                           listen_window::PLAYER_BROWSER);
+      (void)run_until([&] { return box && box->page()->recentlyAudible(); }, 20000);
+    } else if (window == sonivo::cover_window::WINDOW) {
+      pause_ms(300);
+    }
+    close_window(window);
+  };
+  click(main_window::WINDOW, main_window::LISTEN_BUTTON);
+  pause_ms(500);
+  click(main_window::WINDOW, main_window::COVER_BUTTON);
+  pause_ms(500);
+  recorder.on_window_shown = nullptr;
+}
+
+int soak(ToolkitRecorder& recorder, int rounds) {
+  std::printf("round   resident MB   proportional MB   (a player page prepared, idle)\n");
+  for (int i = 1; i <= rounds; ++i) {
+    soak_round(recorder);
+    if (i == 1 || i % 10 == 0 || i == rounds) {
+      pause_ms(3000);
+      const FamilyMemory now = family_memory();
+      std::printf("%5d   %11.0f   %15.0f\n", i, static_cast<double>(now.resident_kb) / 1024.0,
+                  static_cast<double>(now.proportional_kb) / 1024.0);
+      std::fflush(stdout);
+    }
+  }
+  close_all_windows();
+  return 0;
+}
+
 int main(int argc, char** argv) {
-  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-  const int resolve_to_click_ms = argc > 2 ? std::max(0, std::atoi(argv[2])) : 2000;
+  const bool soaking = argc > 1 && std::string(argv[1]) == "soak";
+  const int first = soaking ? 2 : 1;
+  const int rounds = argc > first ? std::max(1, std::atoi(argv[first])) : (soaking ? 30 : 3);
+  const int resolve_to_click_ms = !soaking && argc > 2 ? std::max(0, std::atoi(argv[2])) : 2000;
   sonivo::app::set_runtime_root_for_tests(QStringLiteral(SONIVO_APP_BUILD_DIR));
   Servers servers;
   setenv("SONIVO_PLAYER_HOST", servers.player_host().c_str(), 1);
@@ -245,12 +287,19 @@ int main(int argc, char** argv) {
   const std::string start = "book_radio\" data-url=\"";
   const std::size_t from = page.find(start) + start.size();
   page.replace(from, page.find("\">", from) - from, servers.sound_url());
+  const std::string cover = "https://img.sonivo.example/cover/2019/05/8842_640x640.jpg";
+  page.replace(page.find(cover), cover.size(), pages.url("/cover.gif"));
   pages.answer("/sound/1", sonivo::testing::html_page(page));
+  pages.answer("/cover.gif", {read_binary(std::string(SONIVO_TEST_DATA) + "/preview/quadrants.gif"),
+                              "image/gif"});
 
   ToolkitRecorder recorder;
   start_to_main_window();
   find_control_as<QLineEdit>(main_window::WINDOW, main_window::ADDRESS_BOX)
       ->setText(QString::fromStdString(pages.url("/sound/1")));
+  if (soaking) {
+    return soak(recorder, rounds);
+  }
 
   std::vector<double> audible[PLAYERS], request[PLAYERS], growth[PLAYERS];
   for (int i = 0; i < rounds; ++i) {
