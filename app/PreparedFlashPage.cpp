@@ -16,6 +16,8 @@ constexpr bool PREPARED_OFFLINE = true;
 constexpr bool PREPARED_SILENT = true;
 constexpr int PREPARED_TEXT_SIZE = 2;
 const char* const LOADED = "sonivo_prepared_loaded";
+// The title the hosting page takes once Ruffle has built its first instance.
+const char* const READY_TITLE = "prepared";
 
 struct Preparation {
   bool wanted = false;
@@ -46,6 +48,13 @@ void start_preparing() {
   state.prepared = page;
   QObject::connect(page, &QWebEnginePage::loadFinished, page,
                    [page](bool ok) { page->setProperty(LOADED, ok); });
+  // Ruffle started, the page has nothing to do until its movie comes: frozen, its blank
+  // stage neither runs nor grows.
+  QObject::connect(page, &QWebEnginePage::titleChanged, page, [page](const QString& title) {
+    if (preparation().prepared == page && title == QLatin1String(READY_TITLE)) {
+      page->setLifecycleState(QWebEnginePage::LifecycleState::Frozen);
+    }
+  });
   // A prepared page whose renderer died would play nothing; it goes once its signal returned.
   QObject::connect(page, &QWebEnginePage::renderProcessTerminated, page, [page] {
     if (preparation().prepared == page) {
@@ -90,6 +99,7 @@ QWebEnginePage* take_prepared_flash_page(bool offline, bool silent) {
   }
   state.prepared.clear();
   state.taken = page;
+  page->setLifecycleState(QWebEnginePage::LifecycleState::Active);
   // The next page is prepared once this one is gone: never two at once, never while it plays.
   QObject::connect(page, &QObject::destroyed, QCoreApplication::instance(),
                    [] { QTimer::singleShot(0, QCoreApplication::instance(), start_preparing); });

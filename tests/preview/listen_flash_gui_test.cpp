@@ -479,7 +479,8 @@ TEST_F(ListenFlashGui, AMovieCannotReadAFileThroughRufflesFolder) {
 
 // A resolve that found a sound prepares the player off screen. The first click comes at
 // once, while that page is still starting Ruffle, and plays on it; the window's close lets
-// the page go and only then is the next one prepared, which the second opening plays on.
+// the page go and only then is the next one prepared, which the second opening plays on
+// once it is ready and frozen.
 TEST_F(ListenFlashGui, EachOpeningPlaysOnAPreparedPageOfItsOwn) {
   PlainServer player;
   PlainServer sound;
@@ -522,6 +523,9 @@ TEST_F(ListenFlashGui, EachOpeningPlaysOnAPreparedPageOfItsOwn) {
   QWebEnginePage* second = app::prepared_flash_page_for_tests();
   prepared.push_back(prepared_name(second));
   ASSERT_TRUE(loads(second));
+  // Ruffle ready on its blank stage, the idle page is frozen until its movie comes.
+  EXPECT_TRUE(run_until(
+      [&] { return second->lifecycleState() == QWebEnginePage::LifecycleState::Frozen; }, WAIT_MS));
   EXPECT_EQ(open_sessions(), 0u) << "a prepared page has a session before its movie";
   click(main_window::WINDOW, main_window::LISTEN_BUTTON);
 
