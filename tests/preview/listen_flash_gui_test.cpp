@@ -96,6 +96,12 @@ std::string prepared_name(const QWebEnginePage* page) {
   return QUrlQuery(page->requestedUrl()).queryItemValue(QStringLiteral("p")).toStdString();
 }
 
+// `player` answers the player address with the movie that streams the sound.
+void serve_sound_movie(PlainServer& player) {
+  player.answer("/plus/player.swf",
+                {testing::sound_playing_movie(), "application/x-shockwave-flash"});
+}
+
 std::size_t open_sessions() {
   return app::MovieRequests::instance().session_count();
 }
@@ -210,8 +216,7 @@ class ListenFlashGui : public ::testing::Test {
 TEST_F(ListenFlashGui, TheMovieStreamsTheSoundFromAnotherOriginUntilEscClosesTheWindow) {
   PlainServer player;
   PlainServer sound;
-  player.answer("/plus/player.swf",
-                {testing::sound_playing_movie(), "application/x-shockwave-flash"});
+  serve_sound_movie(player);
   sound.answer("/tone 1.mp3", {tone_mp3(), "audio/mpeg"});
   const std::string link = sound.origin() + "/tone 1.mp3?x=1&y=2#t";
   resolve_with_player(link, player);
@@ -484,8 +489,7 @@ TEST_F(ListenFlashGui, AMovieCannotReadAFileThroughRufflesFolder) {
 TEST_F(ListenFlashGui, EachOpeningPlaysOnAPreparedPageOfItsOwn) {
   PlainServer player;
   PlainServer sound;
-  player.answer("/plus/player.swf",
-                {testing::sound_playing_movie(), "application/x-shockwave-flash"});
+  serve_sound_movie(player);
   sound.answer("/a.mp3", {tone_mp3(), "audio/mpeg"});
   resolve_with_player(sound.origin() + "/a.mp3", player);
 
@@ -546,8 +550,7 @@ TEST_F(ListenFlashGui, EachOpeningPlaysOnAPreparedPageOfItsOwn) {
 // nothing is left open, and the next page is prepared.
 TEST_F(ListenFlashGui, ClosingTheWindowWhileItsPageIsStillPreparedEndsCleanly) {
   PlainServer player;
-  player.answer("/plus/player.swf",
-                {testing::sound_playing_movie(), "application/x-shockwave-flash"});
+  serve_sound_movie(player);
   resolve_with_player(player.url("/a.mp3"), player);
   QPointer<QWebEnginePage> taken;
   recorder.on_window_shown = [&](const std::string& window) {
@@ -579,8 +582,7 @@ TEST_F(ListenFlashGui, APreparedPageAsksNothingAndNothingReachesIt) {
   PlainServer b;
   PlainServer page_host;
   b.answer("/x", {"secret"});
-  player.answer("/plus/player.swf",
-                {testing::sound_playing_movie(), "application/x-shockwave-flash"});
+  serve_sound_movie(player);
   resolve_with_player(player.url("/a.mp3"), player);
   QPointer<QWebEnginePage> prepared = app::prepared_flash_page_for_tests();
   ASSERT_FALSE(prepared.isNull());
@@ -668,8 +670,7 @@ TEST_F(ListenFlashGui, WithoutRuffleTheBoxSaysItCannotPlayFlash) {
                               QString::fromStdString(empty_runtime.str()));
   PlainServer player;
   PlainServer sound;
-  player.answer("/plus/player.swf",
-                {testing::sound_playing_movie(), "application/x-shockwave-flash"});
+  serve_sound_movie(player);
   sound.answer("/a.mp3", {tone_mp3(), "audio/mpeg"});
   resolve_with_player(sound.origin() + "/a.mp3", player);
 
