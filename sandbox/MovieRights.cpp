@@ -76,6 +76,8 @@ const char* refusal_name(Refusal refusal) {
       return "no-grant-to-read";
     case Refusal::TooManyRedirects:
       return "too-many-redirects";
+    case Refusal::MethodNotAllowed:
+      return "method-not-allowed";
   }
   return "?";
 }
@@ -90,6 +92,11 @@ bool needs_grant_to_read(const Movie& movie, const Origin& target, MediaKind med
 
 bool may_connect(const Movie& movie, AddressClass target) {
   return may_reach(movie.network, target);
+}
+
+Refusal movie_method_refusal(const std::string& method) {
+  return method == "GET" || method == "HEAD" || method == "POST" ? Refusal::None
+                                                                 : Refusal::MethodNotAllowed;
 }
 
 bool is_sendable_movie_header(const std::string& line) {

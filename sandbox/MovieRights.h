@@ -39,6 +39,7 @@ enum class Refusal {
   NoGrantToSend,   // a POST or own headers to an origin whose policy does not grant it
   NoGrantToRead,   // data from an origin whose policy does not grant it
   TooManyRedirects,
+  MethodNotAllowed,  // a method other than GET, HEAD or POST
 };
 
 const char* refusal_name(Refusal refusal);
@@ -52,6 +53,10 @@ bool needs_grant_to_read(const Movie& movie, const Origin& target, MediaKind med
 
 // Whether the movie may open or use a connection to an address of class `target`.
 bool may_connect(const Movie& movie, AddressClass target);
+
+// MethodNotAllowed for a method other than GET, HEAD or POST, spelt in capitals as the
+// hosting page passes it on; None for those three.
+Refusal movie_method_refusal(const std::string& method);
 
 // Whether a header line the movie set ("Name: value") may be sent: a name of token
 // characters that is not one the HTTP code or the browser keeps to itself (Host,

@@ -88,13 +88,18 @@ void MovieSession::cancel(int id) {
   flows_.erase(found);
 }
 
-// Before a hop is sent: an address of its own, and the target's grant when it sends
-// something to another origin.
+// Before a hop is sent: an address of its own, a method the movie may use, and the
+// target's grant when it sends something to another origin. The method is refused here,
+// before a policy file is asked for it.
 void MovieSession::judge_hop(int id) {
   Flow& flow = *flows_.at(id);
   flow.target = origin_of(flow.request.url);
   if (!flow.target) {
     finish(id, Refusal::NotWebAddress);
+    return;
+  }
+  if (const Refusal method = movie_method_refusal(flow.request.method); method != Refusal::None) {
+    finish(id, method);
     return;
   }
   const bool sends_something = flow.request.method == "POST" || !flow.request.header_lines.empty();

@@ -78,6 +78,7 @@ TEST_F(MovieSessionTest, WhatAMovieMayReadFromWhere) {
     std::string url;
     Refusal refusal;
     std::string body;  // what reaches the movie
+    std::string method = "GET";
   };
   const Case cases[] = {
       {.url = a.url("/own.txt"), .refusal = Refusal::None, .body = "own=1"},
@@ -93,13 +94,29 @@ TEST_F(MovieSessionTest, WhatAMovieMayReadFromWhere) {
       {.url = b.url("/to-a"), .refusal = Refusal::None, .body = "own=1"},
       {.url = "file:///etc/passwd", .refusal = Refusal::NotWebAddress, .body = ""},
       {.url = "sonivo-flash://player/fetch?u=x", .refusal = Refusal::NotWebAddress, .body = ""},
+      // Only GET, HEAD and POST, whoever the target: not even a granting origin takes
+      // another method.
+      {.url = a.url("/own.txt"), .refusal = Refusal::None, .body = "", .method = "HEAD"},
+      {.url = a.url("/own.txt"), .refusal = Refusal::MethodNotAllowed, .body = "", .method = "PUT"},
+      {.url = c.url("/data.txt"),
+       .refusal = Refusal::MethodNotAllowed,
+       .body = "",
+       .method = "DELETE"},
+      {.url = a.url("/own.txt"), .refusal = Refusal::MethodNotAllowed, .body = "", .method = "get"},
   };
   for (const Case& c_ : cases) {
-    SCOPED_TRACE(c_.url);
-    const Relayed relayed = run.get(c_.url);
+    SCOPED_TRACE(c_.method + " " + c_.url);
+    MovieRequest request;
+    request.url = c_.url;
+    request.method = c_.method;
+    const Relayed relayed = run.relay(request);
     EXPECT_EQ(refusal_name(relayed.refusal), std::string(refusal_name(c_.refusal)));
     EXPECT_EQ(relayed.answer.body, c_.body);
     EXPECT_EQ(relayed.answer.transferred, c_.refusal == Refusal::None);
+  }
+  EXPECT_EQ(a.count("HEAD", "/own.txt"), 1);
+  for (const char* method : {"PUT", "DELETE", "get"}) {
+    EXPECT_EQ(a.count(method, "/own.txt") + c.count(method, "/data.txt"), 0) << method;
   }
   // Each origin's policy was read once for the whole session.
   EXPECT_EQ(b.count("GET", "/crossdomain.xml"), 1);

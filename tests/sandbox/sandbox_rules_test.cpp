@@ -212,6 +212,29 @@ TEST(MovieRights, SendingAndReadingAcrossOrigins) {
   EXPECT_FALSE(needs_grant_to_read(movie, own, MediaKind::None));
 }
 
+TEST(MovieRights, MethodsAMovieMayUse) {
+  struct Case {
+    const char* method;
+    Refusal refusal;
+  };
+  const Case cases[] = {
+      {"GET", Refusal::None},
+      {"HEAD", Refusal::None},
+      {"POST", Refusal::None},
+      {"PUT", Refusal::MethodNotAllowed},
+      {"DELETE", Refusal::MethodNotAllowed},
+      {"OPTIONS", Refusal::MethodNotAllowed},
+      {"CONNECT", Refusal::MethodNotAllowed},
+      {"get", Refusal::MethodNotAllowed},
+      {"POST ", Refusal::MethodNotAllowed},
+      {"", Refusal::MethodNotAllowed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.method);
+    EXPECT_EQ(refusal_name(movie_method_refusal(c.method)), std::string(refusal_name(c.refusal)));
+  }
+}
+
 TEST(MovieRights, HeadersAMovieMaySend) {
   struct Case {
     const char* line;
