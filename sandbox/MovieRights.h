@@ -30,7 +30,8 @@ struct Movie {
   AddressClass network = AddressClass::Public;
 };
 
-// Which rule refused a request; None when it was not refused.
+// Which rule refused a request; None when it was not refused. HeaderNotSendable refuses
+// one header line, never the request: the line is left out and the request goes on.
 enum class Refusal {
   None,
   NotWebAddress,   // not http or https
@@ -39,7 +40,8 @@ enum class Refusal {
   NoGrantToSend,   // a POST or own headers to an origin whose policy does not grant it
   NoGrantToRead,   // data from an origin whose policy does not grant it
   TooManyRedirects,
-  MethodNotAllowed,  // a method other than GET, HEAD or POST
+  MethodNotAllowed,   // a method other than GET, HEAD or POST
+  HeaderNotSendable,  // a header line the movie may not send
 };
 
 const char* refusal_name(Refusal refusal);
@@ -58,10 +60,10 @@ bool may_connect(const Movie& movie, AddressClass target);
 // hosting page passes it on; None for those three.
 Refusal movie_method_refusal(const std::string& method);
 
-// Whether a header line the movie set ("Name: value") may be sent: a name of token
+// None when a header line the movie set ("Name: value") may be sent: a name of token
 // characters that is not one the HTTP code or the browser keeps to itself (Host,
 // Content-Length, Cookie, Referer and the like, as Flash Player refused them), and a value
-// without line breaks.
-bool is_sendable_movie_header(const std::string& line);
+// without line breaks. HeaderNotSendable otherwise.
+Refusal movie_header_refusal(const std::string& line);
 
 }  // namespace sonivo::sandbox

@@ -62,6 +62,9 @@ TEST_F(MovieNetworkTest, APublicMovieNeverReachesTheLoopbackNetwork) {
   sandbox::MovieRequest put;
   put.method = "PUT";
   put.url = local.url("/tone.mp3");
+  sandbox::MovieRequest cookie;
+  cookie.url = local.url("/tone.mp3");
+  cookie.header_lines = {"Cookie: a=1"};
   struct Case {
     std::string name;
     Relayed relayed;
@@ -76,6 +79,7 @@ TEST_F(MovieNetworkTest, APublicMovieNeverReachesTheLoopbackNetwork) {
       {"a POST, whose policy read is refused as well", run.relay(post)},
       {"a bare listener", run.get("http://127.0.0.1:" + listener_port + "/")},
       {"a PUT, refused before any connection", run.relay(put)},
+      {"a header left out, then the address refused", run.relay(cookie)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -88,6 +92,7 @@ TEST_F(MovieNetworkTest, APublicMovieNeverReachesTheLoopbackNetwork) {
   EXPECT_EQ(cases[3].relayed.refusal, Refusal::PrivateNetwork);
   EXPECT_EQ(cases[6].relayed.refusal, Refusal::NoGrantToSend);
   EXPECT_EQ(cases[8].relayed.refusal, Refusal::MethodNotAllowed);
+  EXPECT_EQ(cases[9].relayed.refusal, Refusal::PrivateNetwork);
   // Nothing reached the loopback servers: no request, not even a connection.
   EXPECT_TRUE(local.requests().empty());
   const int connection = testing::accept_within(listener.fd, 300);
