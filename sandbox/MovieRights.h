@@ -2,17 +2,25 @@
 // The network rights of a Flash movie, as Flash Player's security sandbox gave them, with
 // the browsers' private-network rule on top:
 //
-//   what the movie asks for                 | granted when
-//   ----------------------------------------+-------------------------------------------
-//   anything from its own origin            | always
-//   a sound, a picture or a movie from      | always: the answer's first bytes show it
-//     another origin                        |   (sniff_media), never its claimed type
-//   anything else from another origin       | the other origin's policy file grants the
-//                                           |   movie's domain, or the answer is dropped
-//   a POST or own headers to another origin | the policy file grants it before anything
-//                                           |   is sent
-//   any connection at all                   | the address connected to is no more
-//                                           |   private than the movie's own host
+//   what the movie asks for                  | granted when
+//   -----------------------------------------+------------------------------------------
+//   anything from its own origin             | always
+//   a sound (ID3 or an MPEG audio frame), a  | always: the answer's first bytes show it
+//     picture (JPEG, PNG, GIF) or a movie    |   (sniff_media), never its claimed type
+//     (FWS, CWS, ZWS) from another origin    |
+//   anything else from another origin (text, | the other origin's policy file grants the
+//     variables, XML, JSON, unknown bytes)   |   movie's domain; until then nothing of
+//                                            |   the answer reaches the movie
+//   a POST or own headers to another origin  | the policy file grants it before anything
+//                                            |   is sent
+//   any connection at all                    | the address connected to, after name
+//                                            |   resolution and at every hop, is no more
+//                                            |   private than the movie's own host
+//   anything not http or https, or a method  | never
+//     other than GET, HEAD or POST           |
+//   a header the HTTP code or the browser    | never: the line is left out, and the
+//     keeps (Host, Cookie, Referer,          |   request goes on without it
+//     Content-Length and the like)           |
 //
 // The movie's origin is its address's after redirects; its class is that of the address
 // its file came from. Each redirect hop is judged on its own.
