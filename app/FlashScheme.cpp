@@ -196,11 +196,7 @@ class FlashSchemeHandler : public QWebEngineUrlSchemeHandler {
       request.content_type = query_value(query, "t").toStdString();
       request.body = QByteArray::fromBase64(query_value(query, "b").toLatin1()).toStdString();
     }
-    for (std::string& line : movie_header_lines(query_value(query, "h"))) {
-      if (sandbox::is_sendable_movie_header(line)) {
-        request.header_lines.push_back(std::move(line));
-      }
-    }
+    request.header_lines = movie_header_lines(query_value(query, "h"));
     QPointer<QWebEngineUrlRequestJob> alive(job);
     const int id = session->relay(request, [alive, address](sandbox::Relayed relayed) {
       tell_observer(address, QString::fromLatin1(sandbox::refusal_name(relayed.refusal)));

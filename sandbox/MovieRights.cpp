@@ -76,6 +76,10 @@ const char* refusal_name(Refusal refusal) {
       return "no-grant-to-read";
     case Refusal::TooManyRedirects:
       return "too-many-redirects";
+    case Refusal::MethodNotAllowed:
+      return "method-not-allowed";
+    case Refusal::HeaderNotSendable:
+      return "header-not-sendable";
   }
   return "?";
 }
@@ -92,28 +96,33 @@ bool may_connect(const Movie& movie, AddressClass target) {
   return may_reach(movie.network, target);
 }
 
-bool is_sendable_movie_header(const std::string& line) {
+Refusal movie_method_refusal(const std::string& method) {
+  return method == "GET" || method == "HEAD" || method == "POST" ? Refusal::None
+                                                                 : Refusal::MethodNotAllowed;
+}
+
+Refusal movie_header_refusal(const std::string& line) {
   const std::size_t colon = line.find(':');
   if (colon == 0 || colon == std::string::npos ||
       line.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
-    return false;
+    return Refusal::HeaderNotSendable;
   }
   const std::string_view name(line.data(), colon);
   for (char c : name) {
     if (!is_token_char(c)) {
-      return false;
+      return Refusal::HeaderNotSendable;
     }
   }
   const std::string lower = ascii_lower(name);
   if (lower.rfind("proxy-", 0) == 0 || lower.rfind("sec-", 0) == 0) {
-    return false;
+    return Refusal::HeaderNotSendable;
   }
   for (std::string_view kept : KEPT_HEADERS) {
     if (lower == kept) {
-      return false;
+      return Refusal::HeaderNotSendable;
     }
   }
-  return true;
+  return Refusal::None;
 }
 
 }  // namespace sonivo::sandbox

@@ -88,8 +88,10 @@ void MovieSession::cancel(int id) {
   flows_.erase(found);
 }
 
-// Before a hop is sent: an address of its own, and the target's grant when it sends
-// something to another origin.
+// Before a hop is sent: an address of its own, a method the movie may use, and the
+// target's grant when it sends something to another origin. The method is refused here,
+// before a policy file is asked for it. A header line the movie may not send is left out,
+// and the request goes on without it: only the lines kept count as something sent.
 void MovieSession::judge_hop(int id) {
   Flow& flow = *flows_.at(id);
   flow.target = origin_of(flow.request.url);
@@ -97,6 +99,13 @@ void MovieSession::judge_hop(int id) {
     finish(id, Refusal::NotWebAddress);
     return;
   }
+  if (const Refusal method = movie_method_refusal(flow.request.method); method != Refusal::None) {
+    finish(id, method);
+    return;
+  }
+  std::erase_if(flow.request.header_lines, [](const std::string& line) {
+    return movie_header_refusal(line) != Refusal::None;
+  });
   const bool sends_something = flow.request.method == "POST" || !flow.request.header_lines.empty();
   if (!flow.loads_movie && needs_grant_to_send(*movie_, *flow.target, sends_something)) {
     ask_policy(id, *flow.target, true);

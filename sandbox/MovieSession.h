@@ -3,6 +3,27 @@
 // sound, each judged by MovieRights.h on every hop and made with the program's fetcher.
 // One session per hosting page: the movie's origin and class, and the policy file of each
 // origin it reached for (read once), live as long as the page does.
+//
+// Which rule acts where (the rules are MovieRights.h's; a refusal ends the request through
+// finish()):
+//
+//   stage                           | member         | rules
+//   --------------------------------+----------------+-----------------------------------
+//   a request arrives               | relay          | NoMovie
+//   before each hop is sent         | judge_hop      | NotWebAddress (origin_of),
+//                                   |                |   MethodNotAllowed,
+//                                   |                |   HeaderNotSendable (the line is
+//                                   |                |   left out), needs_grant_to_send
+//                                   |                |   (asks for the policy)
+//   at each connection (policy      | connect_rule   | may_connect: PrivateNetwork
+//     reads too; not the movie's    |                |
+//     own load)                     |                |
+//   on the answer of a hop          | hop_answered   | PrivateNetwork (as the fetcher
+//                                   |                |   reports it), TooManyRedirects,
+//                                   |                |   needs_grant_to_read (sniff_media;
+//                                   |                |   asks for the policy)
+//   when the policy is known        | policy_known   | policy_grants: NoGrantToSend,
+//                                   |                |   NoGrantToRead
 
 #include <functional>
 #include <map>

@@ -116,6 +116,8 @@ WebFetcher::~WebFetcher() {
 }
 
 int WebFetcher::start(const WebRequest& request, Done done) {
+  // A movie's requests never come here with another method (the sandbox refuses it
+  // first, as its own rule); this keeps any caller from having it sent as a GET.
   const bool known_method =
       request.method == "GET" || request.method == "HEAD" || request.method == "POST";
   if (!multi_ || !known_method || !is_web_address(request.url)) {

@@ -59,6 +59,12 @@ TEST_F(MovieNetworkTest, APublicMovieNeverReachesTheLoopbackNetwork) {
   post.method = "POST";
   post.url = local.url("/tone.mp3");
   post.body = "x=1";
+  sandbox::MovieRequest put;
+  put.method = "PUT";
+  put.url = local.url("/tone.mp3");
+  sandbox::MovieRequest cookie;
+  cookie.url = local.url("/tone.mp3");
+  cookie.header_lines = {"Cookie: a=1"};
   struct Case {
     std::string name;
     Relayed relayed;
@@ -72,6 +78,8 @@ TEST_F(MovieNetworkTest, APublicMovieNeverReachesTheLoopbackNetwork) {
       {"0.0.0.0", run.get("http://0.0.0.0:" + port_of(local) + "/tone.mp3")},
       {"a POST, whose policy read is refused as well", run.relay(post)},
       {"a bare listener", run.get("http://127.0.0.1:" + listener_port + "/")},
+      {"a PUT, refused before any connection", run.relay(put)},
+      {"a header left out, then the address refused", run.relay(cookie)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -83,6 +91,8 @@ TEST_F(MovieNetworkTest, APublicMovieNeverReachesTheLoopbackNetwork) {
   EXPECT_EQ(cases[1].relayed.refusal, Refusal::PrivateNetwork);
   EXPECT_EQ(cases[3].relayed.refusal, Refusal::PrivateNetwork);
   EXPECT_EQ(cases[6].relayed.refusal, Refusal::NoGrantToSend);
+  EXPECT_EQ(cases[8].relayed.refusal, Refusal::MethodNotAllowed);
+  EXPECT_EQ(cases[9].relayed.refusal, Refusal::PrivateNetwork);
   // Nothing reached the loopback servers: no request, not even a connection.
   EXPECT_TRUE(local.requests().empty());
   const int connection = testing::accept_within(listener.fd, 300);

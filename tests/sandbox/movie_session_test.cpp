@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "sandbox/MovieSession.h"
 #include "tests/sandbox/SessionRun.h"
@@ -78,6 +79,8 @@ TEST_F(MovieSessionTest, WhatAMovieMayReadFromWhere) {
     std::string url;
     Refusal refusal;
     std::string body;  // what reaches the movie
+    std::string method = "GET";
+    std::vector<std::string> headers = {};  // the movie's own
   };
   const Case cases[] = {
       {.url = a.url("/own.txt"), .refusal = Refusal::None, .body = "own=1"},
@@ -93,13 +96,57 @@ TEST_F(MovieSessionTest, WhatAMovieMayReadFromWhere) {
       {.url = b.url("/to-a"), .refusal = Refusal::None, .body = "own=1"},
       {.url = "file:///etc/passwd", .refusal = Refusal::NotWebAddress, .body = ""},
       {.url = "sonivo-flash://player/fetch?u=x", .refusal = Refusal::NotWebAddress, .body = ""},
+      // Only GET, HEAD and POST, whoever the target: not even a granting origin takes
+      // another method.
+      {.url = a.url("/own.txt"), .refusal = Refusal::None, .body = "", .method = "HEAD"},
+      {.url = a.url("/own.txt"), .refusal = Refusal::MethodNotAllowed, .body = "", .method = "PUT"},
+      {.url = c.url("/data.txt"),
+       .refusal = Refusal::MethodNotAllowed,
+       .body = "",
+       .method = "DELETE"},
+      {.url = a.url("/own.txt"), .refusal = Refusal::MethodNotAllowed, .body = "", .method = "get"},
+      // Header lines the movie may not send are left out and the request goes on: with
+      // none left, it sends nothing of its own and needs no grant...
+      {.url = b.url("/tone.mp3"),
+       .refusal = Refusal::None,
+       .body = mp3_bytes(),
+       .headers = {"Cookie: a=1", "Host: evil.example", "X-A: 1\r\nX-B: 2"}},
+      // ...while a line kept still needs one.
+      {.url = b.url("/tone.mp3"),
+       .refusal = Refusal::NoGrantToSend,
+       .body = "",
+       .headers = {"Cookie: a=1", "X-Token: 1"}},
+      {.url = c.url("/echo"),
+       .refusal = Refusal::None,
+       .body = "echo",
+       .headers = {"Cookie: a=1", "X-Token: 1", "Referer: http://evil.example/"}},
   };
   for (const Case& c_ : cases) {
-    SCOPED_TRACE(c_.url);
-    const Relayed relayed = run.get(c_.url);
+    SCOPED_TRACE(c_.method + " " + c_.url);
+    MovieRequest request;
+    request.url = c_.url;
+    request.method = c_.method;
+    request.header_lines = c_.headers;
+    const Relayed relayed = run.relay(request);
     EXPECT_EQ(refusal_name(relayed.refusal), std::string(refusal_name(c_.refusal)));
     EXPECT_EQ(relayed.answer.body, c_.body);
     EXPECT_EQ(relayed.answer.transferred, c_.refusal == Refusal::None);
+  }
+  EXPECT_EQ(a.count("HEAD", "/own.txt"), 1);
+  EXPECT_EQ(b.count("GET", "/tone.mp3"), 2);
+  ASSERT_EQ(c.count("GET", "/echo"), 1);
+  for (const PlainServer* server : {&a, &b, &c}) {
+    for (const testing::SeenRequest& seen : server->requests()) {
+      SCOPED_TRACE(seen.path);
+      EXPECT_EQ(seen.header("Cookie"), "");
+      EXPECT_EQ(seen.header("Referer"), "");
+      EXPECT_EQ(seen.header("X-B"), "");
+      EXPECT_NE(seen.header("Host"), "evil.example");
+      EXPECT_EQ(seen.header("X-Token"), seen.path == "/echo" ? "1" : "");
+    }
+  }
+  for (const char* method : {"PUT", "DELETE", "get"}) {
+    EXPECT_EQ(a.count(method, "/own.txt") + c.count(method, "/data.txt"), 0) << method;
   }
   // Each origin's policy was read once for the whole session.
   EXPECT_EQ(b.count("GET", "/crossdomain.xml"), 1);

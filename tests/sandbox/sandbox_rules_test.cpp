@@ -212,25 +212,59 @@ TEST(MovieRights, SendingAndReadingAcrossOrigins) {
   EXPECT_FALSE(needs_grant_to_read(movie, own, MediaKind::None));
 }
 
-TEST(MovieRights, HeadersAMovieMaySend) {
+TEST(MovieRights, MethodsAMovieMayUse) {
   struct Case {
-    const char* line;
-    bool sendable;
+    const char* method;
+    Refusal refusal;
   };
   const Case cases[] = {
-      {"X-Custom: 1", true},         {"SOAPAction: urn:x", true},
-      {"Accept: text/xml", true},    {"Host: evil.example", false},
-      {"host: evil.example", false}, {"Content-Length: 5", false},
-      {"Cookie: a=1", false},        {"Referer: http://x/", false},
-      {"Origin: http://x", false},   {"Transfer-Encoding: chunked", false},
-      {"Proxy-Foo: 1", false},       {"Sec-Fetch-Site: none", false},
-      {"X-A: 1\r\nHost: b", false},  {"X-A: 1\nX-B: 2", false},
-      {"Bad Name: 1", false},        {": no name", false},
-      {"no colon", false},           {"X-Flash-Version: 9", false},
+      {"GET", Refusal::None},
+      {"HEAD", Refusal::None},
+      {"POST", Refusal::None},
+      {"PUT", Refusal::MethodNotAllowed},
+      {"DELETE", Refusal::MethodNotAllowed},
+      {"OPTIONS", Refusal::MethodNotAllowed},
+      {"CONNECT", Refusal::MethodNotAllowed},
+      {"get", Refusal::MethodNotAllowed},
+      {"POST ", Refusal::MethodNotAllowed},
+      {"", Refusal::MethodNotAllowed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.method);
+    EXPECT_EQ(refusal_name(movie_method_refusal(c.method)), std::string(refusal_name(c.refusal)));
+  }
+}
+
+TEST(MovieRights, HeadersAMovieMaySend) {
+  constexpr Refusal SENT = Refusal::None;
+  constexpr Refusal LEFT_OUT = Refusal::HeaderNotSendable;
+  struct Case {
+    const char* line;
+    Refusal refusal;
+  };
+  const Case cases[] = {
+      {"X-Custom: 1", SENT},
+      {"SOAPAction: urn:x", SENT},
+      {"Accept: text/xml", SENT},
+      {"Host: evil.example", LEFT_OUT},
+      {"host: evil.example", LEFT_OUT},
+      {"Content-Length: 5", LEFT_OUT},
+      {"Cookie: a=1", LEFT_OUT},
+      {"Referer: http://x/", LEFT_OUT},
+      {"Origin: http://x", LEFT_OUT},
+      {"Transfer-Encoding: chunked", LEFT_OUT},
+      {"Proxy-Foo: 1", LEFT_OUT},
+      {"Sec-Fetch-Site: none", LEFT_OUT},
+      {"X-A: 1\r\nHost: b", LEFT_OUT},
+      {"X-A: 1\nX-B: 2", LEFT_OUT},
+      {"Bad Name: 1", LEFT_OUT},
+      {": no name", LEFT_OUT},
+      {"no colon", LEFT_OUT},
+      {"X-Flash-Version: 9", LEFT_OUT},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    EXPECT_EQ(is_sendable_movie_header(c.line), c.sendable);
+    EXPECT_EQ(refusal_name(movie_header_refusal(c.line)), std::string(refusal_name(c.refusal)));
   }
 }
 
