@@ -28,11 +28,11 @@
 #include <functional>
 #include <string>
 
-#include "app/QtWindowServices.h"
 #include "app/SharedState.h"
 #include "app/Startup.h"
-#include "app/ToolkitSeams.h"
 #include "app/controls/TabControl.h"
+#include "app/toolkit/QtWindowServices.h"
+#include "app/toolkit/ToolkitSeams.h"
 #include "bench/DelayProxy.h"
 #include "bench/ProcessMemory.h"
 #include "bench/ServerProcess.h"

@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-#include "app/FileDialogOptions.h"
+#include "app/toolkit/FileDialogOptions.h"
 
 namespace sonivo::app {
 

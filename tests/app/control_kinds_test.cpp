@@ -20,13 +20,13 @@
 #include <string>
 #include <vector>
 
-#include "app/ControlKinds.h"
-#include "app/FramePacer.h"
-#include "app/TemplateLoader.h"
 #include "app/controls/FileDialogBox.h"
 #include "app/controls/PictureBox.h"
 #include "app/controls/SonivoWindow.h"
 #include "app/controls/TransparentLabel.h"
+#include "app/toolkit/ControlKinds.h"
+#include "app/toolkit/FramePacer.h"
+#include "app/toolkit/TemplateLoader.h"
 #include "tests/support/ScopedSeam.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/gui/GuiTestSupport.h"

@@ -17,13 +17,13 @@
 #include <QTimer>
 #include <functional>
 
-#include "app/QtWindowServices.h"
-#include "app/TemplateLoader.h"
 #include "app/controls/BrowserBox.h"
 #include "app/controls/PictureBox.h"
 #include "app/controls/TabControl.h"
 #include "app/controls/Timer.h"
 #include "app/controls/TransparentLabel.h"
+#include "app/toolkit/QtWindowServices.h"
+#include "app/toolkit/TemplateLoader.h"
 #include "core/ControlNames.h"
 #include "core/Hosts.h"
 #include "core/WindowServices.h"

@@ -14,16 +14,16 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/FileDialogOptions.h"
-#include "app/FramePacer.h"
-#include "app/QtWindowServices.h"
 #include "app/Startup.h"
-#include "app/TemplateLoader.h"
-#include "app/ToolkitSeams.h"
 #include "app/controls/BrowserBox.h"
 #include "app/controls/FileDialogBox.h"
 #include "app/controls/PictureBox.h"
 #include "app/controls/SonivoWindow.h"
+#include "app/toolkit/FileDialogOptions.h"
+#include "app/toolkit/FramePacer.h"
+#include "app/toolkit/QtWindowServices.h"
+#include "app/toolkit/TemplateLoader.h"
+#include "app/toolkit/ToolkitSeams.h"
 #include "core/ControlNames.h"
 #include "core/Hosts.h"
 #include "core/WindowServices.h"

@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "app/FramePacer.h"
-#include "app/QtWindowServices.h"
+#include "app/toolkit/FramePacer.h"
+#include "app/toolkit/QtWindowServices.h"
 #include "core/ControlNames.h"
 #include "core/ResolvedSound.h"
 #include "core/WindowServices.h"

@@ -22,11 +22,11 @@
 #include <string>
 
 #include "app/PreparedFlashPage.h"
-#include "app/QtWindowServices.h"
 #include "app/RuntimeFiles.h"
 #include "app/Startup.h"
-#include "app/ToolkitSeams.h"
 #include "app/controls/BrowserBox.h"
+#include "app/toolkit/QtWindowServices.h"
+#include "app/toolkit/ToolkitSeams.h"
 #include "core/ControlNames.h"
 #include "core/ResolvedSound.h"
 #include "core/WindowServices.h"

@@ -20,9 +20,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/QtWindowServices.h"
 #include "app/Startup.h"
-#include "app/ToolkitSeams.h"
+#include "app/toolkit/QtWindowServices.h"
+#include "app/toolkit/ToolkitSeams.h"
 #include "core/ControlNames.h"
 #include "core/ResolvedSound.h"
 #include "text/Gbk.h"

@@ -11,10 +11,10 @@
 #include <string>
 
 #include "app/PreparedFlashPage.h"
-#include "app/QtWindowServices.h"
 #include "app/SharedState.h"
 #include "app/Startup.h"
 #include "app/controls/TabControl.h"
+#include "app/toolkit/QtWindowServices.h"
 
 namespace sonivo::testing::gui {
 namespace {

@@ -32,7 +32,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ToolkitSeams.h"
+#include "app/toolkit/ToolkitSeams.h"
 #include "tests/support/ScopedSeam.h"
 #include "text/Text.h"
 

@@ -1,4 +1,4 @@
-#include "app/ControlKinds.h"
+#include "app/toolkit/ControlKinds.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -8,9 +8,6 @@
 #include <QProgressBar>
 #include <algorithm>
 
-#include "app/FramePacer.h"
-#include "app/QtText.h"
-#include "app/ToolkitSeams.h"
 #include "app/controls/BrowserBox.h"
 #include "app/controls/FileDialogBox.h"
 #include "app/controls/PictureBox.h"
@@ -19,6 +16,9 @@
 #include "app/controls/TabPage.h"
 #include "app/controls/Timer.h"
 #include "app/controls/TransparentLabel.h"
+#include "app/toolkit/FramePacer.h"
+#include "app/toolkit/QtText.h"
+#include "app/toolkit/ToolkitSeams.h"
 
 namespace sonivo::app {
 namespace {

@@ -16,7 +16,7 @@
 #include <tuple>
 #include <vector>
 
-#include "app/FramePacer.h"
+#include "app/toolkit/FramePacer.h"
 #include "core/WindowServices.h"
 
 class QWidget;

@@ -1,5 +1,5 @@
-#include "app/QtWindowServices.h"
-#include "app/QtText.h"
+#include "app/toolkit/QtWindowServices.h"
+#include "app/toolkit/QtText.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -8,11 +8,11 @@
 #include <QWidget>
 #include <algorithm>
 
-#include "app/ControlKinds.h"
-#include "app/HostTexts.h"
-#include "app/TemplateLoader.h"
-#include "app/ToolkitSeams.h"
 #include "app/controls/SonivoWindow.h"
+#include "app/toolkit/ControlKinds.h"
+#include "app/toolkit/HostTexts.h"
+#include "app/toolkit/TemplateLoader.h"
+#include "app/toolkit/ToolkitSeams.h"
 #include "platform/process/ProcessId.h"
 #include "text/Gbk.h"
 

@@ -34,7 +34,7 @@ struct FileDialogSettings {
   Text folder;
   Text default_extension;
   Text file_name;
-  unsigned options = 0;  // OFN_* (app/FileDialogOptions.h)
+  unsigned options = 0;  // OFN_* (app/toolkit/FileDialogOptions.h)
 };
 struct FileDialogResult {
   bool confirmed = false;

@@ -1,4 +1,4 @@
-#include "app/PutOnScreen.h"
+#include "app/toolkit/PutOnScreen.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "app/HostTexts.h"
+#include "app/toolkit/HostTexts.h"
 
 #include "core/ControlNames.h"
 #include "core/Hosts.h"

@@ -1,12 +1,12 @@
-#include "app/TemplateLoader.h"
+#include "app/toolkit/TemplateLoader.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QUiLoader>
 #include <utility>
 
-#include "app/ControlKinds.h"
 #include "app/controls/SonivoWindow.h"
+#include "app/toolkit/ControlKinds.h"
 
 namespace sonivo::app {
 namespace {

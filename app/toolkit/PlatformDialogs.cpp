@@ -8,9 +8,9 @@
 #include <QPushButton>
 #include <vector>
 
-#include "app/FileDialogOptions.h"
-#include "app/QtText.h"
-#include "app/ToolkitSeams.h"
+#include "app/toolkit/FileDialogOptions.h"
+#include "app/toolkit/QtText.h"
+#include "app/toolkit/ToolkitSeams.h"
 #include "text/Gbk.h"
 
 namespace sonivo::app {

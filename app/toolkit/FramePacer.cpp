@@ -1,4 +1,4 @@
-#include "app/FramePacer.h"
+#include "app/toolkit/FramePacer.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/PutOnScreen.h"
+#include "app/toolkit/PutOnScreen.h"
 #include "platform/clock/Clock.h"
 
 namespace sonivo::app {

@@ -1,11 +1,11 @@
-#include "app/ToolkitSeams.h"
+#include "app/toolkit/ToolkitSeams.h"
 
 #include <utility>
 
 #include <QDesktopServices>
 #include <QUrl>
 
-#include "app/QtText.h"
+#include "app/toolkit/QtText.h"
 #include "text/Gbk.h"
 
 namespace sonivo::app {
