@@ -1,7 +1,7 @@
 #include "app/MainWindowBindings.h"
 
-#include "app/PreparedFlashPage.h"
 #include "app/SkinSetup.h"
+#include "app/flash/PreparedFlashPage.h"
 #include "core/ControlNames.h"
 #include "core/Hosts.h"
 #include "core/ResolvedSound.h"

@@ -10,11 +10,11 @@
 
 #include "app/AllocationStop.h"
 #include "app/ExitHook.h"
-#include "app/FlashScheme.h"
 #include "app/MainWindowBindings.h"
-#include "app/PreparedFlashPage.h"
 #include "app/SharedState.h"
 #include "app/SkinSetup.h"
+#include "app/flash/FlashScheme.h"
+#include "app/flash/PreparedFlashPage.h"
 #include "app/toolkit/QtWindowServices.h"
 #include "app/toolkit/TemplateLoader.h"
 #include "core/ControlNames.h"

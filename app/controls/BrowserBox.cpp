@@ -8,10 +8,10 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 
-#include "app/FlashScheme.h"
-#include "app/MovieRequests.h"
-#include "app/PreparedFlashPage.h"
 #include "app/controls/BoxPage.h"
+#include "app/flash/FlashScheme.h"
+#include "app/flash/MovieRequests.h"
+#include "app/flash/PreparedFlashPage.h"
 
 namespace sonivo::app {
 namespace {

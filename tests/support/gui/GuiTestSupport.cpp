@@ -10,10 +10,10 @@
 #include <filesystem>
 #include <string>
 
-#include "app/PreparedFlashPage.h"
 #include "app/SharedState.h"
 #include "app/Startup.h"
 #include "app/controls/TabControl.h"
+#include "app/flash/PreparedFlashPage.h"
 #include "app/toolkit/QtWindowServices.h"
 
 namespace sonivo::testing::gui {

@@ -1,12 +1,12 @@
-#include "app/PreparedFlashPage.h"
+#include "app/flash/PreparedFlashPage.h"
 
 #include <QCoreApplication>
 #include <QPointer>
 #include <QTimer>
 #include <QWebEnginePage>
 
-#include "app/FlashScheme.h"
 #include "app/controls/BoxPage.h"
+#include "app/flash/FlashScheme.h"
 
 namespace sonivo::app {
 namespace {

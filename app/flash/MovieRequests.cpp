@@ -1,4 +1,4 @@
-#include "app/MovieRequests.h"
+#include "app/flash/MovieRequests.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

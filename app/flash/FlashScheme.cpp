@@ -1,4 +1,4 @@
-#include "app/FlashScheme.h"
+#include "app/flash/FlashScheme.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -17,8 +17,8 @@
 #include <QWebEngineUrlSchemeHandler>
 #include <utility>
 
-#include "app/MovieRequests.h"
 #include "app/RuntimeFiles.h"
+#include "app/flash/MovieRequests.h"
 #include "sandbox/MovieSession.h"
 
 static void register_flash_resources() {
