@@ -29,9 +29,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/RuntimeFiles.h"
 #include "app/controls/BrowserBox.h"
 #include "app/flash/PreparedFlashPage.h"
+#include "app/startup/RuntimeFiles.h"
 #include "core/ControlNames.h"
 #include "core/ResolvedSound.h"
 #include "tests/preview/FlashMovie.h"

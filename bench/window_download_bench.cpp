@@ -28,9 +28,9 @@
 #include <functional>
 #include <string>
 
-#include "app/SharedState.h"
-#include "app/Startup.h"
 #include "app/controls/TabControl.h"
+#include "app/startup/SharedState.h"
+#include "app/startup/Startup.h"
 #include "app/toolkit/QtWindowServices.h"
 #include "app/toolkit/ToolkitSeams.h"
 #include "bench/DelayProxy.h"

@@ -17,8 +17,8 @@
 #include <QWebEngineUrlSchemeHandler>
 #include <utility>
 
-#include "app/RuntimeFiles.h"
 #include "app/flash/MovieRequests.h"
+#include "app/startup/RuntimeFiles.h"
 #include "sandbox/MovieSession.h"
 
 static void register_flash_resources() {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/RuntimeFiles.h"
+#include "app/startup/RuntimeFiles.h"
 #include "tests/support/ScopedSeam.h"
 #include "tests/support/TempFolder.h"
 

@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/AllocationStop.h"
-#include "app/ExitHook.h"
-#include "app/SharedState.h"
-#include "app/Startup.h"
+#include "app/startup/AllocationStop.h"
+#include "app/startup/ExitHook.h"
+#include "app/startup/SharedState.h"
+#include "app/startup/Startup.h"
 #include "app/toolkit/TemplateLoader.h"
 #include "app/toolkit/ToolkitSeams.h"
 #include "core/ControlNames.h"

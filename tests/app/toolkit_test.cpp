@@ -14,11 +14,11 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/Startup.h"
 #include "app/controls/BrowserBox.h"
 #include "app/controls/FileDialogBox.h"
 #include "app/controls/PictureBox.h"
 #include "app/controls/SonivoWindow.h"
+#include "app/startup/Startup.h"
 #include "app/toolkit/FileDialogOptions.h"
 #include "app/toolkit/FramePacer.h"
 #include "app/toolkit/QtWindowServices.h"

@@ -24,13 +24,13 @@
 #include <string>
 #include <vector>
 
-#include "app/RuntimeFiles.h"
-#include "app/Startup.h"
 #include "app/controls/BoxPage.h"
 #include "app/controls/BrowserBox.h"
 #include "app/flash/FlashScheme.h"
 #include "app/flash/MovieRequests.h"
 #include "app/flash/PreparedFlashPage.h"
+#include "app/startup/RuntimeFiles.h"
+#include "app/startup/Startup.h"
 #include "app/toolkit/ToolkitSeams.h"
 #include "core/ControlNames.h"
 #include "core/ResolvedSound.h"

@@ -21,10 +21,10 @@
 #include <iterator>
 #include <string>
 
-#include "app/RuntimeFiles.h"
-#include "app/Startup.h"
 #include "app/controls/BrowserBox.h"
 #include "app/flash/PreparedFlashPage.h"
+#include "app/startup/RuntimeFiles.h"
+#include "app/startup/Startup.h"
 #include "app/toolkit/QtWindowServices.h"
 #include "app/toolkit/ToolkitSeams.h"
 #include "core/ControlNames.h"

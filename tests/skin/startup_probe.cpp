@@ -20,7 +20,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/Startup.h"
+#include "app/startup/Startup.h"
 #include "app/toolkit/QtWindowServices.h"
 #include "app/toolkit/ToolkitSeams.h"
 #include "core/ControlNames.h"

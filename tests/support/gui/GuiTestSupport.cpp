@@ -10,10 +10,10 @@
 #include <filesystem>
 #include <string>
 
-#include "app/SharedState.h"
-#include "app/Startup.h"
 #include "app/controls/TabControl.h"
 #include "app/flash/PreparedFlashPage.h"
+#include "app/startup/SharedState.h"
+#include "app/startup/Startup.h"
 #include "app/toolkit/QtWindowServices.h"
 
 namespace sonivo::testing::gui {

@@ -1,6 +1,6 @@
-#include "app/SkinSetup.h"
+#include "app/startup/SkinSetup.h"
 
-#include "app/SkinCalls.h"
+#include "app/startup/SkinCalls.h"
 #include "platform/files/Files.h"
 #include "skin/SkinImages.h"
 

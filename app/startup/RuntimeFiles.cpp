@@ -1,4 +1,4 @@
-#include "app/RuntimeFiles.h"
+#include "app/startup/RuntimeFiles.h"
 
 #include <utility>
 

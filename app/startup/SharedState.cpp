@@ -1,4 +1,4 @@
-#include "app/SharedState.h"
+#include "app/startup/SharedState.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
-#include "app/SkinCalls.h"
+#include "app/startup/SkinCalls.h"
 
-#include "app/Startup.h"
+#include "app/startup/Startup.h"
 #include "core/FatalStop.h"
 #include "platform/library/BoundFunction.h"
 #include "platform/library/CheckedCall.h"

@@ -1,4 +1,4 @@
-#include "app/Startup.h"
+#include "app/startup/Startup.h"
 
 #include <unistd.h>
 #include <QApplication>
@@ -8,13 +8,13 @@
 #include <cstdlib>
 #include <vector>
 
-#include "app/AllocationStop.h"
-#include "app/ExitHook.h"
-#include "app/MainWindowBindings.h"
-#include "app/SharedState.h"
-#include "app/SkinSetup.h"
 #include "app/flash/FlashScheme.h"
 #include "app/flash/PreparedFlashPage.h"
+#include "app/startup/AllocationStop.h"
+#include "app/startup/ExitHook.h"
+#include "app/startup/MainWindowBindings.h"
+#include "app/startup/SharedState.h"
+#include "app/startup/SkinSetup.h"
 #include "app/toolkit/QtWindowServices.h"
 #include "app/toolkit/TemplateLoader.h"
 #include "core/ControlNames.h"

@@ -1,4 +1,4 @@
-#include "app/ExitHook.h"
+#include "app/startup/ExitHook.h"
 
 namespace sonivo::app {
 namespace {

@@ -2,7 +2,7 @@
 // The program's start-up and shutdown, in the seven stages that every other part of the
 // program refers to:
 //   1 toolkit start-up        start_toolkit
-//   2 shared state            create_shared_state (app/SharedState.h)
+//   2 shared state            create_shared_state (app/startup/SharedState.h)
 //   3 exit hook               register_release_hook
 //   4 initialisation hooks    run_initialisation_hooks (the skin first)
 //   5 the start window        load_start_window (MainWindow, bindings in place)

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "app/AllocationStop.h"
+#include "app/startup/AllocationStop.h"
 #include "core/FatalStop.h"
 
 namespace {

@@ -1,7 +1,7 @@
-#include "app/MainWindowBindings.h"
+#include "app/startup/MainWindowBindings.h"
 
-#include "app/SkinSetup.h"
 #include "app/flash/PreparedFlashPage.h"
+#include "app/startup/SkinSetup.h"
 #include "core/ControlNames.h"
 #include "core/Hosts.h"
 #include "core/ResolvedSound.h"
