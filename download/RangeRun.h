@@ -27,14 +27,14 @@ class RangeDownloader::Run {
 
   // The loop (RangeRun.cpp).
   bool end_before_transfer(RunOutcome outcome);
+  // The one place a step's outcome becomes the run's: each step below gives the outcome
+  // that ends the run, or none to go on.
   void conclude(RunOutcome outcome);
-  void conclude_refused(const Text& reason);  // a status of 300 or more, with its reason phrase
-  void take_result(RunResult result);
   void send_request(int64_t first, int64_t last);
   Wait wait_for_answer();
-  void stop_waiting(Wait wait);
+  RunOutcome stop_waiting(Wait wait);
   Next take_answer();
-  bool take_range(const ContentRange& stated);
+  std::optional<RunOutcome> take_range(const ContentRange& stated);
   bool keep_total(int64_t stated_total);
   void report_progress();
   bool end_reached() const;
@@ -42,15 +42,15 @@ class RangeDownloader::Run {
   bool total_known() const { return d_.total_length_ > 0; }
   bool end();
 
-  // The bytes found in the file (RangeRunTrust.cpp). Each gives false, with the outcome
-  // that ends the run concluded, when the file is not to be continued.
+  // The bytes found in the file (RangeRunTrust.cpp). Each step gives the outcome that ends
+  // the run when the file is not to be continued.
   bool keep_validators();
   ResumeRecord answer_facts() const;
-  bool trust_file();
-  bool tail_matches();
+  std::optional<RunOutcome> trust_file();
+  std::optional<RunOutcome> tail_matches();
   std::optional<RunOutcome> refusal_fault() const;
   RunOutcome contradiction() const;
-  bool save_record();
+  std::optional<RunOutcome> save_record();
   bool record_describes_file() const;
   void leave_record();
 

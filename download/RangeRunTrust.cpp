@@ -66,30 +66,30 @@ RunOutcome RangeDownloader::Run::contradiction() const {
   return record_ && record_->url == url_ ? RunOutcome::ContentChanged : RunOutcome::FileInTheWay;
 }
 
-bool RangeDownloader::Run::trust_file() {
+std::optional<RunOutcome> RangeDownloader::Run::trust_file() {
   RecordMatch match =
       record_ ? compare_resume_record(*record_, answer_facts()) : RecordMatch::Unconfirmed;
   if (match == RecordMatch::Confirmed && !record_describes_file()) {
     match = RecordMatch::Unconfirmed;  // right content, but the file may hold other bytes
   }
   if (match == RecordMatch::Contradicted) {
-    conclude(contradiction());
-    return false;
+    return contradiction();
   }
-  if (match == RecordMatch::Unconfirmed && !tail_matches()) {
-    return false;
+  if (match == RecordMatch::Unconfirmed) {
+    if (const std::optional<RunOutcome> fault = tail_matches()) {
+      return fault;
+    }
   }
   bytes_trusted_ = true;
-  return true;
+  return std::nullopt;
 }
 
-bool RangeDownloader::Run::tail_matches() {
+std::optional<RunOutcome> RangeDownloader::Run::tail_matches() {
   const int64_t window = std::min<int64_t>(started_at_, d_.chunk_size_);
   const int64_t first = started_at_ - window;
   const std::optional<Bytes> on_disk = file_.read_at(first, static_cast<std::size_t>(window));
   if (!on_disk) {
-    conclude(RunOutcome::FileUnverified);
-    return false;
+    return RunOutcome::FileUnverified;
   }
   // The range's own send time stays the one its speed is measured from.
   const uint32_t range_tick = send_tick_;
@@ -97,34 +97,28 @@ bool RangeDownloader::Run::tail_matches() {
   const Wait wait = wait_for_answer();
   send_tick_ = range_tick;
   if (wait != Wait::Answered) {
-    stop_waiting(wait);
-    return false;
+    return stop_waiting(wait);
   }
   const int32_t status = to_int32(http_->status());
   if (status > 299 && status != HTTP_RANGE_NOT_SATISFIABLE) {
-    conclude_refused(http_->statusText());
-    return false;
+    return RunOutcome::ServerRefused;
   }
   const ContentRange stated = parse_content_range(http_->getResponseHeader(Text("Content-Range")));
   if (status != HTTP_PARTIAL_CONTENT || !stated.has_range || stated.start != first ||
       stated.end != started_at_ - 1) {
-    conclude(RunOutcome::FileUnverified);
-    return false;
+    return RunOutcome::FileUnverified;
   }
   if (!keep_total(stated.total) || !keep_validators()) {
-    conclude(RunOutcome::ContentChanged);
-    return false;
+    return RunOutcome::ContentChanged;
   }
   const Bytes served = http_->responseBody();
   if (served.size() != on_disk->size()) {
-    conclude(RunOutcome::FileUnverified);
-    return false;
+    return RunOutcome::FileUnverified;
   }
   if (served != *on_disk) {
-    conclude(RunOutcome::FileInTheWay);
-    return false;
+    return RunOutcome::FileInTheWay;
   }
-  return true;
+  return std::nullopt;
 }
 
 // Gives the outcome that ends the run when a 416 cannot mean "complete", else none.
@@ -171,13 +165,12 @@ void RangeDownloader::Run::leave_record() {
 
 // Written before the run's first append, so that whatever the file then holds is known
 // by a later run to be this content's.
-bool RangeDownloader::Run::save_record() {
+std::optional<RunOutcome> RangeDownloader::Run::save_record() {
   if (!save_resume_record(target_, answer_facts())) {
-    conclude(RunOutcome::FileWriteFailed);
-    return false;
+    return RunOutcome::FileWriteFailed;
   }
   record_saved_ = true;
-  return true;
+  return std::nullopt;
 }
 
 }  // namespace sonivo
