@@ -1,13 +1,15 @@
 #pragma once
 // The values that live for one run of RangeDownloader::run, and the run's steps. Private
-// to the downloader: RangeRun.cpp holds the loop, RangeRunTrust.cpp the decisions about
-// the bytes a file already held when the run began.
+// to the downloader: RangeRun.cpp holds the loop, RangeRunTrust.cpp the steps that ask
+// judge_part (RangeRunTrust.h) about the bytes a file already held when the run began.
 
 #include <cstdint>
 #include <optional>
+#include <variant>
 
 #include "download/ContentRange.h"
 #include "download/RangeDownloader.h"
+#include "download/RangeRunTrust.h"
 #include "download/ResumeRecord.h"
 #include "download/StatusTexts.h"
 #include "platform/files/Files.h"
@@ -42,16 +44,16 @@ class RangeDownloader::Run {
   bool total_known() const { return d_.total_length_ > 0; }
   bool end();
 
-  // The bytes found in the file (RangeRunTrust.cpp). Each step gives the outcome that ends
-  // the run when the file is not to be continued.
+  // The bytes found in the file: the steps that ask judge_part (RangeRunTrust.h) and carry
+  // out what it decides. Each gives the outcome that ends the run when the file is not to
+  // be continued.
   bool keep_validators();
   ResumeRecord answer_facts() const;
+  FoundFile found_file() const;
   std::optional<RunOutcome> trust_file();
-  std::optional<RunOutcome> tail_matches();
+  std::variant<TailMatch, RunOutcome> compare_tail();
   std::optional<RunOutcome> refusal_fault() const;
-  RunOutcome contradiction() const;
   std::optional<RunOutcome> save_record();
-  bool record_describes_file() const;
   void leave_record();
 
   RangeDownloader& d_;
