@@ -12,7 +12,7 @@
 // - a failed append ends the run at once;
 // - bytes the file held before the run are continued only when they are known to be a
 //   part of this content, and a 416 to them means "complete" only when they are the whole
-//   of it (RangeRunTrust.cpp).
+//   of it (judge_part, RangeRunTrust.h).
 
 #include <cmath>
 
