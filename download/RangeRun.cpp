@@ -12,10 +12,9 @@
 // - a failed append ends the run at once;
 // - bytes the file held before the run are continued only when they are known to be a
 //   part of this content, and a 416 to them means "complete" only when they are the whole
-//   of it (RangeRunTrust.cpp).
+//   of it (judge_part, RangeRunTrust.h).
 
 #include <cmath>
-#include <utility>
 
 #include "download/ByteCount.h"
 #include "download/ContentRange.h"
@@ -87,7 +86,7 @@ bool RangeDownloader::Run::execute() {
     send_request(range_start_, range_start_ + d_.chunk_size_ - 1);
     const Wait wait = wait_for_answer();
     if (wait != Wait::Answered) {
-      stop_waiting(wait);
+      conclude(stop_waiting(wait));
       return end();
     }
     if (take_answer() == Next::End) {
@@ -102,18 +101,10 @@ bool RangeDownloader::Run::end_before_transfer(RunOutcome outcome) {
   return false;
 }
 
-void RangeDownloader::Run::conclude(RunOutcome outcome) {
-  take_result(RunResult{outcome, Text()});
-}
-
-void RangeDownloader::Run::conclude_refused(const Text& reason) {
-  take_result(RunResult{RunOutcome::ServerRefused, reason});
-}
-
 // The owner sees the outcome and its text together, so it decides by the one and shows the
-// other.
-void RangeDownloader::Run::take_result(RunResult result) {
-  result_ = std::move(result);
+// other. A refusal's text is the reason phrase of the answer that refused.
+void RangeDownloader::Run::conclude(RunOutcome outcome) {
+  result_ = RunResult{outcome, outcome == RunOutcome::ServerRefused ? http_->statusText() : Text()};
   d_.outcome_ = result_.outcome;
   d_.status_text_ = result_.status_text();
 }
@@ -149,13 +140,12 @@ RangeDownloader::Run::Wait RangeDownloader::Run::wait_for_answer() {
   }
 }
 
-void RangeDownloader::Run::stop_waiting(Wait wait) {
+RunOutcome RangeDownloader::Run::stop_waiting(Wait wait) {
   if (wait == Wait::TimedOut) {
     http_->abort();
-    conclude(RunOutcome::TimedOut);
-  } else if (wait == Wait::Cancelled) {
-    conclude(RunOutcome::Cancelled);  // the cancel has aborted the request already
+    return RunOutcome::TimedOut;
   }
+  return RunOutcome::Cancelled;  // the cancel has aborted the request already
 }
 
 RangeDownloader::Run::Next RangeDownloader::Run::take_answer() {
@@ -163,7 +153,7 @@ RangeDownloader::Run::Next RangeDownloader::Run::take_answer() {
   // whole content again, so nothing of it is written.
   http_status_ = to_int32(http_->status());
   if (http_status_ > 299 && http_status_ != HTTP_RANGE_NOT_SATISFIABLE) {
-    conclude_refused(http_->statusText());
+    conclude(RunOutcome::ServerRefused);
     return Next::End;
   }
   if (http_status_ != HTTP_PARTIAL_CONTENT && http_status_ != HTTP_RANGE_NOT_SATISFIABLE) {
@@ -186,8 +176,11 @@ RangeDownloader::Run::Next RangeDownloader::Run::take_answer() {
     conclude(RunOutcome::ContentChanged);
     return Next::End;
   }
-  if (http_status_ == HTTP_PARTIAL_CONTENT && !content_range_.empty() && !take_range(stated)) {
-    return Next::End;
+  if (http_status_ == HTTP_PARTIAL_CONTENT && !content_range_.empty()) {
+    if (const std::optional<RunOutcome> fault = take_range(stated)) {
+      conclude(*fault);
+      return Next::End;
+    }
   }
   if (http_status_ == HTTP_RANGE_NOT_SATISFIABLE) {
     if (const std::optional<RunOutcome> fault = refusal_fault()) {
@@ -219,9 +212,9 @@ RangeDownloader::Run::Next RangeDownloader::Run::take_answer() {
 }
 
 // Checks a 206 against the range asked for, appends its body and moves on past it. When
-// the answer cannot be used, or the file is not to be continued, concludes the outcome
-// that ends the run and gives false.
-bool RangeDownloader::Run::take_range(const ContentRange& stated) {
+// the answer cannot be used, or the file is not to be continued, gives the outcome that
+// ends the run.
+std::optional<RunOutcome> RangeDownloader::Run::take_range(const ContentRange& stated) {
   std::optional<RunOutcome> fault;
   if (!stated.has_range || stated.start != range_start_ || stated.end < stated.start ||
       (total_known() && stated.end >= d_.total_length_)) {
@@ -233,25 +226,23 @@ bool RangeDownloader::Run::take_range(const ContentRange& stated) {
   if (!fault && static_cast<int64_t>(body.size()) != covered) {
     fault = RunOutcome::BodyLengthMismatch;
   }
+  if (!fault && !bytes_trusted_) {
+    fault = trust_file();
+  }
+  if (!fault && !record_saved_) {
+    fault = save_record();
+  }
+  if (!fault && !file_.append(body)) {
+    fault = RunOutcome::FileWriteFailed;
+  }
   if (fault) {
-    conclude(*fault);
-    return false;
-  }
-  if (!bytes_trusted_ && !trust_file()) {
-    return false;
-  }
-  if (!record_saved_ && !save_record()) {
-    return false;
-  }
-  if (!file_.append(body)) {
-    conclude(RunOutcome::FileWriteFailed);
-    return false;
+    return fault;
   }
   range_end_ = stated.end;
   d_.position_ = d_.position_ + range_end_ - range_start_ + 1;
   short_answer_ = covered < d_.chunk_size_;
   range_start_ = range_end_ + 1;
-  return true;
+  return std::nullopt;
 }
 
 // The total comes from the first answer that states one; a later answer may leave it

@@ -1,13 +1,15 @@
 #pragma once
 // The values that live for one run of RangeDownloader::run, and the run's steps. Private
-// to the downloader: RangeRun.cpp holds the loop, RangeRunTrust.cpp the decisions about
-// the bytes a file already held when the run began.
+// to the downloader: RangeRun.cpp holds the loop, RangeRunTrust.cpp the steps that ask
+// judge_part (RangeRunTrust.h) about the bytes a file already held when the run began.
 
 #include <cstdint>
 #include <optional>
+#include <variant>
 
 #include "download/ContentRange.h"
 #include "download/RangeDownloader.h"
+#include "download/RangeRunTrust.h"
 #include "download/ResumeRecord.h"
 #include "download/StatusTexts.h"
 #include "platform/files/Files.h"
@@ -27,14 +29,14 @@ class RangeDownloader::Run {
 
   // The loop (RangeRun.cpp).
   bool end_before_transfer(RunOutcome outcome);
+  // The one place a step's outcome becomes the run's: each step below gives the outcome
+  // that ends the run, or none to go on.
   void conclude(RunOutcome outcome);
-  void conclude_refused(const Text& reason);  // a status of 300 or more, with its reason phrase
-  void take_result(RunResult result);
   void send_request(int64_t first, int64_t last);
   Wait wait_for_answer();
-  void stop_waiting(Wait wait);
+  RunOutcome stop_waiting(Wait wait);
   Next take_answer();
-  bool take_range(const ContentRange& stated);
+  std::optional<RunOutcome> take_range(const ContentRange& stated);
   bool keep_total(int64_t stated_total);
   void report_progress();
   bool end_reached() const;
@@ -42,16 +44,16 @@ class RangeDownloader::Run {
   bool total_known() const { return d_.total_length_ > 0; }
   bool end();
 
-  // The bytes found in the file (RangeRunTrust.cpp). Each gives false, with the outcome
-  // that ends the run concluded, when the file is not to be continued.
+  // The bytes found in the file: the steps that ask judge_part (RangeRunTrust.h) and carry
+  // out what it decides. Each gives the outcome that ends the run when the file is not to
+  // be continued.
   bool keep_validators();
   ResumeRecord answer_facts() const;
-  bool trust_file();
-  bool tail_matches();
+  FoundFile found_file() const;
+  std::optional<RunOutcome> trust_file();
+  std::variant<TailMatch, RunOutcome> compare_tail();
   std::optional<RunOutcome> refusal_fault() const;
-  RunOutcome contradiction() const;
-  bool save_record();
-  bool record_describes_file() const;
+  std::optional<RunOutcome> save_record();
   void leave_record();
 
   RangeDownloader& d_;

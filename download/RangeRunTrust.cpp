@@ -1,40 +1,88 @@
-// Whether the bytes a file already holds when a run begins may be continued.
-//
-// A file's length alone says nothing about whose bytes it holds: another sound saved
-// under the same name, a file of unknown origin, or the older version of a file the
-// server has since replaced. So a run continues such bytes only when they are known to be
-// a part of this content, and otherwise ends before anything is appended, leaving the
-// file exactly as it was and saying what is wrong:
-//
-// - The record beside the file (ResumeRecordFile.h) vouches for them when its address and
-//   total are the ones of the run's first answer, a validator (ETag, Last-Modified) both
-//   carry is the same, and the file is as the last run left it (same length and
-//   modification time: not cut or replaced since). A total or validator that differs
-//   shows a changed or another content.
-// - Without such a confirmation (no record: a download begun before records existed, or a
-//   file from elsewhere; a server that sends no validators; an address that changed, as
-//   signed audio addresses do), the run asks once more for the last bytes the file holds,
-//   up to one range, and continues only when the server's bytes there are the same. When
-//   that answer is not that exact range of the same content, the run cannot tell, and
-//   does not continue.
-// - A 416 says that nothing is left to send. For bytes the run found in the file it means
-//   "complete" only when the stated total is the file's length and no record contradicts
-//   it; a file longer than the content is never complete.
-//
-// Validators are not sent as If-Range: a changed file would then come back whole as a 200
-// (up to megabytes for nothing), where comparing the validators of the ranged answer
-// tells the same at the cost of one range.
+// The rules of RangeRunTrust.h, and the run's steps that gather what they decide on.
+
+#include "download/RangeRunTrust.h"
 
 #include <algorithm>
+#include <variant>
 
 #include "download/HttpStatus.h"
 #include "download/RangeRun.h"
 #include "download/ResumeRecordFile.h"
-#include "download/StatusTexts.h"
 #include "text/Numbers.h"
 
 namespace sonivo {
 namespace {
+
+PartDecision ends_with(RunOutcome outcome) {
+  return PartDecision{.step = PartDecision::Step::End, .outcome = outcome};
+}
+
+// The record speaks for the bytes only as its run left them: a run killed before it could
+// say so, or a file the user has since cut or replaced, gets its bytes compared.
+bool record_describes(const ResumeRecord& record, const FoundFile& file) {
+  return record.part && record.part->length == file.length &&
+         record.part->modified_ns == file.modified_ns;
+}
+
+RecordMatch match_of(const std::optional<ResumeRecord>& record, const FoundFile& file,
+                     const ResumeRecord& content) {
+  if (!record) {
+    return RecordMatch::Unconfirmed;
+  }
+  const RecordMatch match = compare_resume_record(*record, content);
+  if (match == RecordMatch::Confirmed && !record_describes(*record, file)) {
+    return RecordMatch::Unconfirmed;  // right content, but the file may hold other bytes
+  }
+  return match;
+}
+
+// A record that the server contradicts: under the same address, the file on the server
+// has changed since these bytes were written; under another, they are another content.
+PartDecision contradiction(const ResumeRecord& record, const ResumeRecord& content) {
+  return ends_with(record.url == content.url ? RunOutcome::ContentChanged
+                                             : RunOutcome::FileInTheWay);
+}
+
+PartDecision judge_range(const std::optional<ResumeRecord>& record, RecordMatch match,
+                         const ServerFacts& server) {
+  if (match == RecordMatch::Contradicted) {
+    return contradiction(*record, server.content);
+  }
+  if (match == RecordMatch::Confirmed) {
+    return PartDecision{};
+  }
+  if (!server.tail) {
+    return PartDecision{.step = PartDecision::Step::CompareTail};
+  }
+  switch (*server.tail) {
+    case TailMatch::Same:
+      return PartDecision{};
+    case TailMatch::Other:
+      return ends_with(RunOutcome::FileInTheWay);
+    case TailMatch::CannotTell:
+      return ends_with(RunOutcome::FileUnverified);
+    case TailMatch::Changed:
+      return ends_with(RunOutcome::ContentChanged);
+  }
+  return ends_with(RunOutcome::FileUnverified);
+}
+
+PartDecision judge_refusal(const std::optional<ResumeRecord>& record, RecordMatch match,
+                           const FoundFile& file, const ResumeRecord& content) {
+  if (content.total_length > 0) {
+    if (file.length > content.total_length) {
+      return ends_with(RunOutcome::FileInTheWay);  // longer than the content
+    }
+    if (match == RecordMatch::Contradicted) {
+      return contradiction(*record, content);
+    }
+    return PartDecision{};
+  }
+  // No total stated: only a record of this address, of no other length, vouches for it.
+  const bool vouched = record && record->url == content.url && match != RecordMatch::Contradicted &&
+                       (record->total_length == 0 || record->total_length == file.length);
+  return vouched ? PartDecision{} : ends_with(RunOutcome::FileUnverified);
+}
 
 // The validator comes from the first answer that carries it; a later answer may leave it
 // out but not state another.
@@ -51,6 +99,18 @@ bool keep_validator(const Text& stated, Text& kept) {
 
 }  // namespace
 
+PartDecision judge_part(const std::optional<ResumeRecord>& record, const FoundFile& file,
+                        const ServerFacts& server) {
+  if (file.known) {
+    return PartDecision{};
+  }
+  const RecordMatch match = match_of(record, file, server.content);
+  if (server.answer == PartAnswer::NothingLeft) {
+    return judge_refusal(record, match, file, server.content);
+  }
+  return judge_range(record, match, server);
+}
+
 bool RangeDownloader::Run::keep_validators() {
   return keep_validator(http_->getResponseHeader(Text("ETag")), etag_) &&
          keep_validator(http_->getResponseHeader(Text("Last-Modified")), last_modified_);
@@ -60,36 +120,38 @@ ResumeRecord RangeDownloader::Run::answer_facts() const {
   return ResumeRecord{url_, d_.total_length_, etag_, last_modified_};
 }
 
-// A record that the server contradicts: under the same address, the file on the server
-// has changed since these bytes were written; under another, they are another content.
-RunOutcome RangeDownloader::Run::contradiction() const {
-  return record_ && record_->url == url_ ? RunOutcome::ContentChanged : RunOutcome::FileInTheWay;
+FoundFile RangeDownloader::Run::found_file() const {
+  return FoundFile{started_at_, modified_at_start_, bytes_trusted_};
 }
 
-bool RangeDownloader::Run::trust_file() {
-  RecordMatch match =
-      record_ ? compare_resume_record(*record_, answer_facts()) : RecordMatch::Unconfirmed;
-  if (match == RecordMatch::Confirmed && !record_describes_file()) {
-    match = RecordMatch::Unconfirmed;  // right content, but the file may hold other bytes
+std::optional<RunOutcome> RangeDownloader::Run::trust_file() {
+  // The facts the first judgement saw are the ones the second sees: the comparison's own
+  // answer is judged by its tail alone.
+  ServerFacts facts{.answer = PartAnswer::Range, .content = answer_facts()};
+  PartDecision decision = judge_part(record_, found_file(), facts);
+  if (decision.step == PartDecision::Step::CompareTail) {
+    const std::variant<TailMatch, RunOutcome> tail = compare_tail();
+    if (const RunOutcome* unanswered = std::get_if<RunOutcome>(&tail)) {
+      return *unanswered;
+    }
+    facts.tail = std::get<TailMatch>(tail);
+    decision = judge_part(record_, found_file(), facts);
   }
-  if (match == RecordMatch::Contradicted) {
-    conclude(contradiction());
-    return false;
-  }
-  if (match == RecordMatch::Unconfirmed && !tail_matches()) {
-    return false;
+  if (decision.step != PartDecision::Step::Continue) {
+    return decision.outcome;
   }
   bytes_trusted_ = true;
-  return true;
+  return std::nullopt;
 }
 
-bool RangeDownloader::Run::tail_matches() {
+// Asks for the file's last bytes, up to one range, and compares. A request that gets no
+// answer to compare (a time-out, a cancel, a refusal) gives the outcome that ends the run.
+std::variant<TailMatch, RunOutcome> RangeDownloader::Run::compare_tail() {
   const int64_t window = std::min<int64_t>(started_at_, d_.chunk_size_);
   const int64_t first = started_at_ - window;
   const std::optional<Bytes> on_disk = file_.read_at(first, static_cast<std::size_t>(window));
   if (!on_disk) {
-    conclude(RunOutcome::FileUnverified);
-    return false;
+    return TailMatch::CannotTell;
   }
   // The range's own send time stays the one its speed is measured from.
   const uint32_t range_tick = send_tick_;
@@ -97,34 +159,25 @@ bool RangeDownloader::Run::tail_matches() {
   const Wait wait = wait_for_answer();
   send_tick_ = range_tick;
   if (wait != Wait::Answered) {
-    stop_waiting(wait);
-    return false;
+    return stop_waiting(wait);
   }
   const int32_t status = to_int32(http_->status());
   if (status > 299 && status != HTTP_RANGE_NOT_SATISFIABLE) {
-    conclude_refused(http_->statusText());
-    return false;
+    return RunOutcome::ServerRefused;
   }
   const ContentRange stated = parse_content_range(http_->getResponseHeader(Text("Content-Range")));
   if (status != HTTP_PARTIAL_CONTENT || !stated.has_range || stated.start != first ||
       stated.end != started_at_ - 1) {
-    conclude(RunOutcome::FileUnverified);
-    return false;
+    return TailMatch::CannotTell;
   }
   if (!keep_total(stated.total) || !keep_validators()) {
-    conclude(RunOutcome::ContentChanged);
-    return false;
+    return TailMatch::Changed;
   }
   const Bytes served = http_->responseBody();
   if (served.size() != on_disk->size()) {
-    conclude(RunOutcome::FileUnverified);
-    return false;
+    return TailMatch::CannotTell;
   }
-  if (served != *on_disk) {
-    conclude(RunOutcome::FileInTheWay);
-    return false;
-  }
-  return true;
+  return served == *on_disk ? TailMatch::Same : TailMatch::Other;
 }
 
 // Gives the outcome that ends the run when a 416 cannot mean "complete", else none.
@@ -132,34 +185,13 @@ std::optional<RunOutcome> RangeDownloader::Run::refusal_fault() const {
   if (total_known() && range_start_ < d_.total_length_) {
     return RunOutcome::RangeMismatch;  // it refuses a range inside the content
   }
-  if (bytes_trusted_) {
-    return std::nullopt;  // the run's own ranges, or nothing, reached the end
+  const PartDecision decision =
+      judge_part(record_, found_file(),
+                 ServerFacts{.answer = PartAnswer::NothingLeft, .content = answer_facts()});
+  if (decision.step != PartDecision::Step::Continue) {
+    return decision.outcome;
   }
-  const RecordMatch match =
-      record_ ? compare_resume_record(*record_, answer_facts()) : RecordMatch::Unconfirmed;
-  if (total_known()) {
-    if (started_at_ > d_.total_length_) {
-      return RunOutcome::FileInTheWay;  // longer than the content
-    }
-    if (match == RecordMatch::Contradicted) {
-      return contradiction();
-    }
-    return std::nullopt;
-  }
-  // No total stated: only a record of this address, of no other length, vouches for it.
-  const bool vouched = record_ && record_->url == url_ && match != RecordMatch::Contradicted &&
-                       (record_->total_length == 0 || record_->total_length == started_at_);
-  if (vouched) {
-    return std::nullopt;
-  }
-  return RunOutcome::FileUnverified;
-}
-
-// The record speaks for the bytes only as its run left them: a run killed before it could
-// say so, or a file the user has since cut or replaced, gets its bytes compared.
-bool RangeDownloader::Run::record_describes_file() const {
-  return record_ && record_->part && record_->part->length == started_at_ &&
-         record_->part->modified_ns == modified_at_start_;
+  return std::nullopt;
 }
 
 // A run that wrote into the file and ends before it is complete says how it left it.
@@ -171,13 +203,12 @@ void RangeDownloader::Run::leave_record() {
 
 // Written before the run's first append, so that whatever the file then holds is known
 // by a later run to be this content's.
-bool RangeDownloader::Run::save_record() {
+std::optional<RunOutcome> RangeDownloader::Run::save_record() {
   if (!save_resume_record(target_, answer_facts())) {
-    conclude(RunOutcome::FileWriteFailed);
-    return false;
+    return RunOutcome::FileWriteFailed;
   }
   record_saved_ = true;
-  return true;
+  return std::nullopt;
 }
 
 }  // namespace sonivo

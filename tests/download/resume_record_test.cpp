@@ -1,11 +1,15 @@
-// The resume record's text form and how a record compares with what a server says.
+// The resume record's text form, how a record compares with what a server says, and
+// judge_part, which decides from both whether a file that held bytes may be continued.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 
+#include "download/RangeRunTrust.h"
 #include "download/ResumeRecord.h"
+#include "download/StatusTexts.h"
+#include "tests/support/CaseNames.h"
 
 namespace sonivo {
 
@@ -15,6 +19,14 @@ void PrintTo(const Text& text, std::ostream* out) {
 void PrintTo(const ResumeRecord& record, std::ostream* out) {
   *out << '{' << record.url.str() << ", " << record.total_length << ", " << record.etag.str()
        << ", " << record.last_modified.str() << '}';
+}
+
+void PrintTo(const PartDecision& decision, std::ostream* out) {
+  const char* const steps[] = {"Continue", "CompareTail", "End"};
+  *out << steps[static_cast<int>(decision.step)];
+  if (decision.step == PartDecision::Step::End) {
+    *out << " with \"" << status_literal(decision.outcome) << '"';
+  }
 }
 
 namespace {
@@ -151,6 +163,197 @@ TEST(ResumeRecordTest, ComparesWithWhatTheServerSays) {
     EXPECT_EQ(compare_resume_record(c.stored, c.now), c.match);
   }
 }
+
+// judge_part's rules, one row each. The server's content is URL, 100 bytes, ETag "e"; a
+// record of it left a file of 40 bytes at time 7.
+const Text URL("http://h/a.mp3");
+const Text OTHER_URL("http://h/b.mp3");
+const ResumeRecord CONTENT{URL, 100, Text("e"), Text()};
+const ResumeRecord CONTENT_NO_TOTAL{URL, 0, Text("e"), Text()};
+const PartState LEFT{40, 7};
+constexpr FoundFile AS_LEFT{.length = 40, .modified_ns = 7};
+constexpr PartDecision CONTINUE{};
+constexpr PartDecision COMPARE_TAIL{.step = PartDecision::Step::CompareTail};
+constexpr PartDecision ends_with(RunOutcome outcome) {
+  return PartDecision{.step = PartDecision::Step::End, .outcome = outcome};
+}
+ResumeRecord record(const Text& url, int64_t total, const char* etag,
+                    std::optional<PartState> part = LEFT, const char* last_modified = "") {
+  return ResumeRecord{url, total, Text(etag), Text(last_modified), part};
+}
+
+struct PartCase {
+  const char* what;
+  std::optional<ResumeRecord> record = std::nullopt;
+  FoundFile file = AS_LEFT;
+  ServerFacts server;
+  PartDecision decision;
+};
+
+void PrintTo(const PartCase& c, std::ostream* out) {
+  *out << c.what;
+}
+
+class JudgePart : public ::testing::TestWithParam<PartCase> {};
+
+TEST_P(JudgePart, DecidesWhetherTheFileIsThePart) {
+  const PartCase& c = GetParam();
+  EXPECT_EQ(judge_part(c.record, c.file, c.server), c.decision);
+}
+
+const ServerFacts RANGE{.answer = PartAnswer::Range, .content = CONTENT};
+ServerFacts range_with_tail(TailMatch tail) {
+  return ServerFacts{.answer = PartAnswer::Range, .content = CONTENT, .tail = tail};
+}
+const ServerFacts REFUSED{.answer = PartAnswer::NothingLeft, .content = CONTENT};
+const ServerFacts REFUSED_NO_TOTAL{.answer = PartAnswer::NothingLeft, .content = CONTENT_NO_TOTAL};
+constexpr FoundFile WHOLE{.length = 100, .modified_ns = 7};
+
+INSTANTIATE_TEST_SUITE_P(
+    ResumeTrust, JudgePart,
+    ::testing::Values(
+        // The first 206 to the file.
+        PartCase{.what = "bytes known already, whatever the record says",
+                 .record = record(URL, 99, "old"),
+                 .file = {.length = 40, .modified_ns = 3, .known = true},
+                 .server = RANGE,
+                 .decision = CONTINUE},
+        PartCase{
+            .what = "no record: the tail is compared", .server = RANGE, .decision = COMPARE_TAIL},
+        PartCase{.what = "record confirms a file as it left it",
+                 .record = record(URL, 100, "e"),
+                 .server = RANGE,
+                 .decision = CONTINUE},
+        PartCase{.what = "record confirms by Last-Modified",
+                 .record = record(URL, 100, "", LEFT, DATE),
+                 .server = {.content = {URL, 100, Text(), Text(DATE)}},
+                 .decision = CONTINUE},
+        PartCase{.what = "record confirms, file cut since",
+                 .record = record(URL, 100, "e"),
+                 .file = {.length = 39, .modified_ns = 7},
+                 .server = RANGE,
+                 .decision = COMPARE_TAIL},
+        PartCase{.what = "record confirms, file replaced within the same clock tick",
+                 .record = record(URL, 100, "e"),
+                 .file = {.length = 41, .modified_ns = 7},
+                 .server = RANGE,
+                 .decision = COMPARE_TAIL},
+        PartCase{.what = "record confirms, file touched since",
+                 .record = record(URL, 100, "e"),
+                 .file = {.length = 40, .modified_ns = 8},
+                 .server = RANGE,
+                 .decision = COMPARE_TAIL},
+        PartCase{.what = "record of a run that never said how it left the file",
+                 .record = record(URL, 100, "e", std::nullopt),
+                 .server = RANGE,
+                 .decision = COMPARE_TAIL},
+        PartCase{.what = "record without validators",
+                 .record = record(URL, 100, ""),
+                 .server = RANGE,
+                 .decision = COMPARE_TAIL},
+        PartCase{.what = "record of another address, same validators",
+                 .record = record(OTHER_URL, 100, "e"),
+                 .server = RANGE,
+                 .decision = COMPARE_TAIL},
+        PartCase{.what = "record of this address, another ETag",
+                 .record = record(URL, 100, "old"),
+                 .server = RANGE,
+                 .decision = ends_with(RunOutcome::ContentChanged)},
+        PartCase{.what = "record of this address, another Last-Modified",
+                 .record = record(URL, 100, "", LEFT, "Mon, 04 May 2020 10:00:00 GMT"),
+                 .server = {.content = {URL, 100, Text(), Text(DATE)}},
+                 .decision = ends_with(RunOutcome::ContentChanged)},
+        PartCase{.what = "record of this address, another total",
+                 .record = record(URL, 120, ""),
+                 .server = RANGE,
+                 .decision = ends_with(RunOutcome::ContentChanged)},
+        PartCase{.what = "record of another address and total",
+                 .record = record(OTHER_URL, 120, ""),
+                 .server = RANGE,
+                 .decision = ends_with(RunOutcome::FileInTheWay)},
+        PartCase{.what = "a contradiction outweighs a tail that matched",
+                 .record = record(URL, 100, "old"),
+                 .server = range_with_tail(TailMatch::Same),
+                 .decision = ends_with(RunOutcome::ContentChanged)},
+        PartCase{.what = "tail the same",
+                 .server = range_with_tail(TailMatch::Same),
+                 .decision = CONTINUE},
+        PartCase{.what = "tail of other bytes",
+                 .server = range_with_tail(TailMatch::Other),
+                 .decision = ends_with(RunOutcome::FileInTheWay)},
+        PartCase{.what = "tail cannot tell",
+                 .server = range_with_tail(TailMatch::CannotTell),
+                 .decision = ends_with(RunOutcome::FileUnverified)},
+        PartCase{.what = "tail answered for another version",
+                 .server = range_with_tail(TailMatch::Changed),
+                 .decision = ends_with(RunOutcome::ContentChanged)},
+        PartCase{.what = "unconfirming record, tail the same",
+                 .record = record(URL, 100, "", std::nullopt),
+                 .server = range_with_tail(TailMatch::Same),
+                 .decision = CONTINUE},
+        // A 416 to the file: never a tail comparison.
+        PartCase{.what = "416, bytes known already",
+                 .file = {.length = 100, .modified_ns = 7, .known = true},
+                 .server = REFUSED,
+                 .decision = CONTINUE},
+        PartCase{.what = "416, as long as the content, no record",
+                 .file = WHOLE,
+                 .server = REFUSED,
+                 .decision = CONTINUE},
+        PartCase{.what = "416, as long as the content, record of it",
+                 .record = record(URL, 100, "e", std::nullopt),
+                 .file = WHOLE,
+                 .server = REFUSED,
+                 .decision = CONTINUE},
+        PartCase{.what = "416, one byte longer than the content",
+                 .file = {.length = 101, .modified_ns = 7},
+                 .server = REFUSED,
+                 .decision = ends_with(RunOutcome::FileInTheWay)},
+        PartCase{.what = "416, longer than the content, record confirms",
+                 .record = record(URL, 100, "e", PartState{101, 7}),
+                 .file = {.length = 101, .modified_ns = 7},
+                 .server = REFUSED,
+                 .decision = ends_with(RunOutcome::FileInTheWay)},
+        PartCase{.what = "416, as long, record of another version",
+                 .record = record(URL, 100, "old"),
+                 .file = WHOLE,
+                 .server = REFUSED,
+                 .decision = ends_with(RunOutcome::ContentChanged)},
+        PartCase{.what = "416, as long, record of another content",
+                 .record = record(OTHER_URL, 120, ""),
+                 .file = WHOLE,
+                 .server = REFUSED,
+                 .decision = ends_with(RunOutcome::FileInTheWay)},
+        PartCase{.what = "416 without a total, no record",
+                 .file = WHOLE,
+                 .server = REFUSED_NO_TOTAL,
+                 .decision = ends_with(RunOutcome::FileUnverified)},
+        PartCase{.what = "416 without a total, record of this address and length",
+                 .record = record(URL, 100, "", std::nullopt),
+                 .file = WHOLE,
+                 .server = REFUSED_NO_TOTAL,
+                 .decision = CONTINUE},
+        PartCase{.what = "416 without a total, record of this address without a total",
+                 .record = record(URL, 0, "", std::nullopt),
+                 .file = WHOLE,
+                 .server = REFUSED_NO_TOTAL,
+                 .decision = CONTINUE},
+        PartCase{.what = "416 without a total, record of another length",
+                 .record = record(URL, 120, "", std::nullopt),
+                 .file = WHOLE,
+                 .server = REFUSED_NO_TOTAL,
+                 .decision = ends_with(RunOutcome::FileUnverified)},
+        PartCase{.what = "416 without a total, record of another address",
+                 .record = record(OTHER_URL, 100, "", std::nullopt),
+                 .file = WHOLE,
+                 .server = REFUSED_NO_TOTAL,
+                 .decision = ends_with(RunOutcome::FileUnverified)},
+        PartCase{.what = "416 without a total, record of another version",
+                 .record = record(URL, 100, "old", std::nullopt),
+                 .file = WHOLE,
+                 .server = REFUSED_NO_TOTAL,
+                 .decision = ends_with(RunOutcome::FileUnverified)}),
+    testing::NamedByWhat());
 
 }  // namespace
 }  // namespace sonivo
