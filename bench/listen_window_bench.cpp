@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QLineEdit>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <algorithm>
 #include <atomic>
@@ -237,6 +238,28 @@ Cost prepared_page_cost() {
           static_cast<double>(with.proportional_kb - without.proportional_kb) / 1024.0};
 }
 
+// What a preparation takes of the GUI thread, as a preparation at start-up would take it
+// from the first seconds of the main window: the longest wait of a 10 ms timer over the 3 s
+// after the preparation starts (or over 3 s without one), in milliseconds.
+double longest_tick_gap_ms(bool preparing) {
+  sonivo::app::stop_preparing_flash_page();
+  pause_ms(3000);
+  double longest = 0;
+  Clock::time_point last = Clock::now();
+  QTimer ticks;
+  QObject::connect(&ticks, &QTimer::timeout, [&] {
+    const Clock::time_point now = Clock::now();
+    longest = std::max(longest, ms_between(last, now));
+    last = now;
+  });
+  ticks.start(10);
+  if (preparing) {
+    sonivo::app::prepare_flash_page();
+  }
+  pause_ms(3000);
+  return longest;
+}
+
 // One round of a user's session: resolve, listen until the sound plays, view the cover.
 void soak_round(ToolkitRecorder& recorder) {
   click(main_window::WINDOW, main_window::RESOLVE_BUTTON);
@@ -335,6 +358,15 @@ int main(int argc, char** argv) {
   row("resident growth, audible", growth, "MB");
   std::printf("\nprepared idle player page: %.0f MB resident, %.0f MB proportional (median of 3)\n",
               median(resident_cost), median(proportional_cost));
+  std::vector<double> gap_idle, gap_preparing;
+  for (int i = 0; i < 3; ++i) {
+    gap_idle.push_back(longest_tick_gap_ms(false));
+    gap_preparing.push_back(longest_tick_gap_ms(true));
+  }
+  std::printf(
+      "longest wait of a 10 ms timer over 3 s: %.0f ms idle, %.0f ms while a page is "
+      "prepared (median of 3)\n",
+      median(gap_idle), median(gap_preparing));
   recorder.on_window_shown = nullptr;
   close_all_windows();
   return 0;

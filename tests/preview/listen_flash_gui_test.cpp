@@ -534,6 +534,7 @@ TEST_F(ListenFlashGui, EachOpeningPlaysOnAPreparedPageOfItsOwn) {
   click(main_window::WINDOW, main_window::LISTEN_BUTTON);
 
   ASSERT_EQ(played_on.size(), 2u);
+  ASSERT_EQ(prepared.size(), 2u);
   EXPECT_EQ(played_on, prepared);
   EXPECT_FALSE(prepared[0].empty());
   EXPECT_NE(prepared[0], prepared[1]);
