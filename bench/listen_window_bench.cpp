@@ -225,6 +225,8 @@ double median(std::vector<double> values) {
 struct Cost {
   double resident_mb = 0;
   double proportional_mb = 0;
+  double renderer_resident_mb = 0;      // the prepared page's own renderer process
+  double renderer_proportional_mb = 0;  // (the rest of the growth is the program's)
 };
 
 Cost prepared_page_cost() {
@@ -234,8 +236,15 @@ Cost prepared_page_cost() {
   sonivo::app::prepare_flash_page();
   pause_ms(5000);
   const FamilyMemory with = family_memory();
-  return {static_cast<double>(with.resident_kb - without.resident_kb) / 1024.0,
-          static_cast<double>(with.proportional_kb - without.proportional_kb) / 1024.0};
+  Cost cost{static_cast<double>(with.resident_kb - without.resident_kb) / 1024.0,
+            static_cast<double>(with.proportional_kb - without.proportional_kb) / 1024.0};
+  if (QWebEnginePage* page = sonivo::app::prepared_flash_page_for_tests()) {
+    const std::string proc = "/proc/" + std::to_string(page->renderProcessPid());
+    cost.renderer_resident_mb = static_cast<double>(field_kb(proc + "/status", "VmRSS:")) / 1024.0;
+    cost.renderer_proportional_mb =
+        static_cast<double>(field_kb(proc + "/smaps_rollup", "Pss:")) / 1024.0;
+  }
+  return cost;
 }
 
 // What a preparation takes of the GUI thread, as a preparation at start-up would take it
@@ -334,11 +343,13 @@ int main(int argc, char** argv) {
       growth[player].push_back(round.growth_mb);
     }
   }
-  std::vector<double> resident_cost, proportional_cost;
+  std::vector<double> resident_cost, proportional_cost, renderer_resident, renderer_proportional;
   for (int i = 0; i < 3; ++i) {
     const Cost cost = prepared_page_cost();
     resident_cost.push_back(cost.resident_mb);
     proportional_cost.push_back(cost.proportional_mb);
+    renderer_resident.push_back(cost.renderer_resident_mb);
+    renderer_proportional.push_back(cost.renderer_proportional_mb);
   }
   std::printf("median of %d rounds, click %d ms after the resolve; (ratio to the HTML page)\n",
               rounds, resolve_to_click_ms);
@@ -358,6 +369,8 @@ int main(int argc, char** argv) {
   row("resident growth, audible", growth, "MB");
   std::printf("\nprepared idle player page: %.0f MB resident, %.0f MB proportional (median of 3)\n",
               median(resident_cost), median(proportional_cost));
+  std::printf("  of which its renderer process: %.0f MB resident, %.0f MB proportional\n",
+              median(renderer_resident), median(renderer_proportional));
   std::vector<double> gap_idle, gap_preparing;
   for (int i = 0; i < 3; ++i) {
     gap_idle.push_back(longest_tick_gap_ms(false));
