@@ -1,6 +1,8 @@
 #pragma once
-// A fresh folder under the system's temporary folder, removed with everything in it; and
-// the bytes of a file, as the tests read back what was written.
+// A fresh folder under the system's temporary folder, removed with everything in it, also
+// when a death test's child made it and ended without a word (the test program's own folder
+// holds them all and goes when the program ends); and the bytes of a file, as the tests read
+// back what was written.
 
 #include <filesystem>
 #include <string>
