@@ -15,6 +15,8 @@
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
+#include <algorithm>
+#include <deque>
 #include <utility>
 
 #include "app/flash/MovieRequests.h"
@@ -75,6 +77,33 @@ QByteArray hosting_page(const QString& session, const QString& movie) {
 QString& prepared_page_name() {
   static QString name;
   return name;
+}
+
+// Names of prepared pages the program dropped before they were served. The navigation of
+// such a page may still reach the scheme after the page is gone; it ends without a report,
+// as the program's own leftover and no page's request. The last few are enough.
+std::deque<QString>& dropped_page_names() {
+  static std::deque<QString> names;
+  return names;
+}
+
+void drop_prepared_page_name() {
+  if (prepared_page_name().isEmpty()) {
+    return;
+  }
+  dropped_page_names().push_back(std::exchange(prepared_page_name(), QString()));
+  if (dropped_page_names().size() > 8) {
+    dropped_page_names().pop_front();
+  }
+}
+
+bool was_dropped(const QString& name) {
+  const auto found = std::find(dropped_page_names().begin(), dropped_page_names().end(), name);
+  if (found == dropped_page_names().end()) {
+    return false;
+  }
+  dropped_page_names().erase(found);
+  return true;
 }
 
 QByteArray type_of_runtime_file(const QString& name) {
@@ -148,6 +177,10 @@ class FlashSchemeHandler : public QWebEngineUrlSchemeHandler {
     if (!prepared.isEmpty() && prepared == prepared_page_name()) {
       prepared_page_name().clear();
       reply_with(job, QByteArrayLiteral("text/html"), hosting_page(QString(), QString()));
+      return;
+    }
+    if (!prepared.isEmpty() && was_dropped(prepared)) {
+      job->fail(QWebEngineUrlRequestJob::RequestAborted);
       return;
     }
     const QString session = query_value(query, "s");
@@ -279,12 +312,13 @@ FlashHosting open_flash_hosting(const QUrl& movie) {
 }
 
 QUrl open_prepared_hosting() {
+  drop_prepared_page_name();
   prepared_page_name() = random_session_name();
   return hosting_page_address("p", prepared_page_name());
 }
 
 void close_prepared_hosting() {
-  prepared_page_name().clear();
+  drop_prepared_page_name();
 }
 
 QString hand_over_script(const QString& session) {

@@ -51,7 +51,8 @@ void close_flash_hosting(const QString& session);
 // The address of a hosting page without a movie, served once to the navigation that
 // prepares it; a later call names another page and the earlier name is no longer served.
 QUrl open_prepared_hosting();
-// The name of the prepared page is served no more.
+// The name of the prepared page is served no more; its page's own navigation, should it
+// still come, ends without a report to the test observer.
 void close_prepared_hosting();
 // The script that hands a prepared hosting page the session's movie and the session. A
 // page takes the first it is handed and no other.

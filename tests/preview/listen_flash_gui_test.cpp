@@ -591,18 +591,9 @@ TEST_F(ListenFlashGui, APreparedPageAsksNothingAndNothingReachesIt) {
   // Ruffle starts on its blank stage meanwhile; whatever the page would ask, it asks now.
   (void)run_until([] { return false; }, 1500);
   const std::string address = prepared->requestedUrl().toString().toStdString();
-  // A page an earlier test dropped while it loaded may still be refused now; nothing else is.
-  std::vector<std::string> refused_here;
-  for (const std::string& refused : refused_requests) {
-    if (refused.rfind("sonivo-flash://player/host.html?p=", 0) != 0 || refused == address) {
-      refused_here.push_back(refused);
-    }
-  }
   EXPECT_TRUE(movie_requests.empty()) << ::testing::PrintToString(movie_requests);
-  EXPECT_TRUE(refused_here.empty()) << ::testing::PrintToString(refused_here);
+  EXPECT_TRUE(refused_requests.empty()) << ::testing::PrintToString(refused_requests);
   EXPECT_EQ(open_sessions(), 0u);
-  refused_requests.clear();
-  refusals.clear();
 
   const std::string relay = "sonivo-flash://player/fetch?s=&u=" + b.url("/x") + "&m=GET";
   page_host.answer("/about.html", {"<!DOCTYPE html><html><body><iframe src=\"" + address +
