@@ -154,17 +154,15 @@ void BrowserBox::show_movie(const QUrl& movie) {
   }
   const FlashHosting hosting = open_flash_hosting(movie);
   flash_session_ = hosting.session;
-  if (take_prepared_page()) {
-    hand_over_flash_movie(page_, hosting);
-  } else {
+  if (!take_prepared_page(hosting)) {
     page_->load(hosting.page);
   }
 }
 
 // A page prepared ahead has Ruffle started already; the box's own page, which met the movie,
 // goes once the signal that brought the movie has returned.
-bool BrowserBox::take_prepared_page() {
-  QWebEnginePage* prepared = take_prepared_flash_page(offline_, silent_);
+bool BrowserBox::take_prepared_page(const FlashHosting& hosting) {
+  QWebEnginePage* prepared = take_prepared_flash_page(offline_, silent_, hosting);
   if (!prepared) {
     return false;
   }

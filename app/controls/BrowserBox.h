@@ -32,6 +32,8 @@ class QWebEngineDownloadRequest;
 
 namespace sonivo::app {
 
+struct FlashHosting;
+
 class BrowserBox : public QWebEngineView {
   Q_OBJECT
   Q_PROPERTY(QString address READ address WRITE set_address)
@@ -67,7 +69,7 @@ class BrowserBox : public QWebEngineView {
   void download_requested(QWebEngineDownloadRequest* download);
   void look_for_movie_at(const QUrl& address);
   void show_movie(const QUrl& movie);
-  bool take_prepared_page();
+  bool take_prepared_page(const FlashHosting& hosting);
   void end_movie_probe();
   void end_flash_hosting();
 

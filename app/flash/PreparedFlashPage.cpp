@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWebEnginePage>
+#include <optional>
 
 #include "app/controls/BoxPage.h"
 #include "app/flash/FlashScheme.h"
@@ -15,13 +16,13 @@ namespace {
 constexpr bool PREPARED_OFFLINE = true;
 constexpr bool PREPARED_SILENT = true;
 constexpr int PREPARED_TEXT_SIZE = 2;
-const char* const LOADED = "sonivo_prepared_loaded";
 // The title the hosting page takes once Ruffle has built its first instance.
 const char* const READY_TITLE = "prepared";
 
 struct Preparation {
   bool wanted = false;
   QPointer<QWebEnginePage> prepared;
+  std::optional<bool> loaded;  // how the prepared page's load ended, once it has
   QPointer<QWebEnginePage> taken;
 };
 
@@ -46,8 +47,12 @@ void start_preparing() {
   serve_flash_scheme(page->profile());
   page->setAudioMuted(true);
   state.prepared = page;
-  QObject::connect(page, &QWebEnginePage::loadFinished, page,
-                   [page](bool ok) { page->setProperty(LOADED, ok); });
+  state.loaded.reset();
+  QObject::connect(page, &QWebEnginePage::loadFinished, page, [page](bool ok) {
+    if (preparation().prepared == page) {
+      preparation().loaded = ok;
+    }
+  });
   // Ruffle started, the page has nothing to do until its movie comes: frozen, its blank
   // stage neither runs nor grows.
   QObject::connect(page, &QWebEnginePage::titleChanged, page, [page](const QString& title) {
@@ -91,30 +96,27 @@ void stop_preparing_flash_page() {
   drop_prepared_page();
 }
 
-QWebEnginePage* take_prepared_flash_page(bool offline, bool silent) {
+QWebEnginePage* take_prepared_flash_page(bool offline, bool silent, const FlashHosting& hosting) {
   Preparation& state = preparation();
   QWebEnginePage* page = state.prepared.data();
   if (!page || !is_box_page_for(page, offline, silent)) {
     return nullptr;
   }
+  const std::optional<bool> loaded = state.loaded;
   state.prepared.clear();
   state.taken = page;
   page->setLifecycleState(QWebEnginePage::LifecycleState::Active);
   // The next page is prepared once this one is gone: never two at once, never while it plays.
   QObject::connect(page, &QObject::destroyed, QCoreApplication::instance(),
                    [] { QTimer::singleShot(0, QCoreApplication::instance(), start_preparing); });
-  return page;
-}
-
-void hand_over_flash_movie(QWebEnginePage* page, const FlashHosting& hosting) {
-  const QVariant loaded = page->property(LOADED);
-  if (!loaded.isValid()) {
+  if (!loaded) {
     hand_over_once_loaded(page, hosting);
-  } else if (loaded.toBool()) {
+  } else if (*loaded) {
     page->runJavaScript(hand_over_script(hosting.session));
   } else {
     page->load(hosting.page);
   }
+  return page;
 }
 
 QWebEnginePage* prepared_flash_page_for_tests() {

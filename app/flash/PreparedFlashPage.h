@@ -26,13 +26,11 @@ void prepare_flash_page();
 // Preparation is no longer wanted: the prepared page, if any, goes.
 void stop_preparing_flash_page();
 
-// The prepared page, for a box with these settings; the caller owns it from now on. Null
-// when none is prepared, or when it was made for other settings.
-QWebEnginePage* take_prepared_flash_page(bool offline, bool silent);
-
-// Hands `page` (taken above) the movie of `hosting`, at once or as soon as its hosting page
-// has loaded; a page that failed to load is sent to the movie's own hosting page instead.
-void hand_over_flash_movie(QWebEnginePage* page, const FlashHosting& hosting);
+// The prepared page, for a box with these settings, handed the movie of `hosting` (at once,
+// or as soon as its hosting page has loaded; a page that failed to load is sent to the
+// movie's own hosting page instead). The caller owns it from now on. Null when none is
+// prepared, or when it was made for other settings.
+QWebEnginePage* take_prepared_flash_page(bool offline, bool silent, const FlashHosting& hosting);
 
 // The prepared page, not yet taken (tests); null when there is none.
 QWebEnginePage* prepared_flash_page_for_tests();
