@@ -497,6 +497,7 @@ TEST_F(ListenFlashGui, EachOpeningPlaysOnAPreparedPageOfItsOwn) {
   std::vector<std::string> played_on;
   std::vector<bool> audible;
   std::vector<std::size_t> sessions_while_playing;
+  std::vector<QString> second_hand_over;  // what a page said to a second movie handed to it
   recorder.on_window_shown = [&](const std::string& window) {
     if (window != listen_window::WINDOW) {
       return;
@@ -513,6 +514,14 @@ TEST_F(ListenFlashGui, EachOpeningPlaysOnAPreparedPageOfItsOwn) {
     audible.push_back(heard);
     played_on.push_back(prepared_name(box->page()));
     sessions_while_playing.push_back(open_sessions());
+    // A page that has its movie takes no other, whoever hands it one.
+    QString answer;
+    box->page()->runJavaScript(
+        QStringLiteral("String(SONIVO_HOSTING.hand_over('other', 'http://127.0.0.1:9/x.swf')) + "
+                       "' ' + SONIVO_HOSTING.movie"),
+        [&answer](const QVariant& result) { answer = result.toString(); });
+    (void)run_until([&] { return !answer.isEmpty(); }, WAIT_MS);
+    second_hand_over.push_back(answer);
     close_window(listen_window::WINDOW);
   };
 
@@ -541,6 +550,14 @@ TEST_F(ListenFlashGui, EachOpeningPlaysOnAPreparedPageOfItsOwn) {
   EXPECT_EQ(audible, (std::vector<bool>{true, true}));
   EXPECT_EQ(sound.sent("/a.mp3"), 2);
   EXPECT_EQ(sessions_while_playing, (std::vector<std::size_t>{1, 1}));
+  ASSERT_EQ(second_hand_over.size(), 2u);
+  for (const QString& answer : second_hand_over) {
+    // The page keeps the movie it was handed: the player address's answer.
+    EXPECT_TRUE(
+        answer.startsWith(QString::fromStdString("false " + player.url("/plus/player.swf"))))
+        << answer.toStdString();
+    EXPECT_FALSE(answer.contains(QStringLiteral("x.swf"))) << answer.toStdString();
+  }
   // Every session went with its box.
   EXPECT_TRUE(run_until([] { return open_sessions() == 0; }, WAIT_MS));
   EXPECT_TRUE(refused_requests.empty()) << ::testing::PrintToString(refusals);
